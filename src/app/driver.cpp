@@ -1,0 +1,67 @@
+#include "app/driver.h"
+
+#include "app/view_sweep.h"
+#include "input/outline_table_reader.h"
+#include "mesh/prism_builder.h"
+#include "output/display_connection.h"
+#include "output/output_dispatcher.h"
+
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+namespace {
+
+// Stage numbers of the exit code.
+constexpr int NameStage = 2;
+constexpr int ReadStage = 3;
+constexpr int BuildStage = 4;
+
+struct MeshFile {
+  const char* extension;
+  int stage;
+};
+constexpr MeshFile MeshFiles[] = {{".stl", 5}, {".ply", 6}, {".vtk", 7}, {".vtp", 8}};
+
+int ExitCodeFor(int stage, int argumentPosition) { return -(stage + 100 * argumentPosition); }
+
+bool HasTableName(const std::string& argument) {
+  return argument.size() >= 4 && argument.compare(argument.size() - 4, 4, ".csv") == 0;
+}
+
+// Runs one table through every stage; returns 0 or the stage that failed.
+int ConvertTable(const std::string& tablePath) {
+  if (!HasTableName(tablePath)) return NameStage;
+  const std::string baseName = BaseName(tablePath);
+
+  auto mesh = vtkSmartPointer<vtkPolyData>::New();
+  OutlineList outlines;
+  if (!mesh || !ReadOutlineTable(outlines, mesh, tablePath)) return ReadStage;
+  if (!BuildPrismMesh(outlines, mesh)) return BuildStage;
+  for (const MeshFile& file : MeshFiles) {
+    if (!WriteOutput(baseName + file.extension, mesh)) return file.stage;
+  }
+  return RunViewSweep(mesh, baseName);
+}
+
+}  // namespace
+
+std::string BaseName(const std::string& tablePath) {
+  return tablePath.substr(0, tablePath.size() - 4) + "_3D";
+}
+
+int RunOutlineExtrude(int argc, const char* const argv[]) {
+  if (argc < 1) return -1;
+  // Held for the whole run, so that a virtual X server never sees its last client
+  // leave between two pictures and resets under the next one.
+  const DisplayConnection keepAlive;
+  for (int position = 1; position < argc; ++position) {
+    const int failedStage = ConvertTable(argv[position]);
+    if (failedStage != 0) return ExitCodeFor(failedStage, position);
+  }
+  return 0;
+}
+
+int ExitStatusFor(int exitCode) {
+  const int lowByte = static_cast<int>(static_cast<unsigned int>(exitCode) & 0xFFu);
+  return exitCode != 0 && lowByte == 0 ? 1 : lowByte;
+}

@@ -1,0 +1,5 @@
+// outline-extrude TABLE.csv ...: extrudes the polygon outlines of each table into
+// prisms, writes them as STL, PLY, VTK and VTP files and 54 pictures next to the table.
+#include "app/driver.h"
+
+int main(int argc, char* argv[]) { return ExitStatusFor(RunOutlineExtrude(argc, argv)); }

@@ -1,0 +1,49 @@
+#include "app/view_sweep.h"
+
+#include "output/output_dispatcher.h"
+
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+namespace {
+
+constexpr int ViewAnglesDegrees[] = {-30, 0, 30};
+
+std::string AxisSuffix(int angleDegrees, char axis) {
+  const char* sign = angleDegrees > 0 ? "+" : "-";  // zero reads "-00"
+  const int magnitude = angleDegrees < 0 ? -angleDegrees : angleDegrees;
+  return sign + std::to_string(magnitude / 10) + std::to_string(magnitude % 10) + axis;
+}
+
+}  // namespace
+
+std::string ViewName(const std::string& baseName, int angleXDegrees, int angleYDegrees,
+                     int angleZDegrees) {
+  return baseName + AxisSuffix(angleXDegrees, 'x') + AxisSuffix(angleYDegrees, 'y') +
+         AxisSuffix(angleZDegrees, 'z');
+}
+
+int RunViewSweep(vtkPolyData* mesh, const std::string& baseName) {
+  for (const int angleX : ViewAnglesDegrees) {
+    for (const int angleY : ViewAnglesDegrees) {
+      for (const int angleZ : ViewAnglesDegrees) {
+        // Pre-multiplied: the matrix is Rx * Ry * Rz, so points turn about z first.
+        auto transform = vtkSmartPointer<vtkTransform>::New();
+        transform->RotateWXYZ(angleX, 1, 0, 0);
+        transform->RotateWXYZ(angleY, 0, 1, 0);
+        transform->RotateWXYZ(angleZ, 0, 0, 1);
+        auto rotation = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+        rotation->SetInputData(mesh);
+        rotation->SetTransform(transform);
+        rotation->Update();
+
+        const std::string viewName = ViewName(baseName, angleX, angleY, angleZ);
+        if (!WriteOutput(viewName + ".jpg", rotation->GetOutput())) return JpegStage;
+        if (!WriteOutput(viewName + ".png", rotation->GetOutput())) return PngStage;
+      }
+    }
+  }
+  return ViewSweepSucceeded;
+}

@@ -1,0 +1,24 @@
+// View sweep: 27 views of a mesh, one for each combination of -30, 0 and +30 degrees
+// about x, y and z. Each view turns a copy of the mesh (about z first, then y, then x,
+// about the world axes) and writes it as a ".jpg" and then a ".png" picture. The mesh
+// itself is only read.
+#pragma once
+
+#include <string>
+
+class vtkPolyData;
+
+// The stage numbers the sweep reports.
+constexpr int ViewSweepSucceeded = 0;
+constexpr int JpegStage = 9;
+constexpr int PngStage = 10;
+
+// The view's name: baseName followed by the x, y and z suffixes ("-30x", "-00y",
+// "+30z", ...). The zero angle is written "-00".
+std::string ViewName(const std::string& baseName, int angleXDegrees, int angleYDegrees,
+                     int angleZDegrees);
+
+// Writes the 54 pictures of the 27 views in order. Returns 0 when all were written,
+// otherwise the stage of the first picture that failed (9 for ".jpg", 10 for ".png");
+// no later picture is attempted.
+int RunViewSweep(vtkPolyData* mesh, const std::string& baseName);

@@ -1,0 +1,77 @@
+#include "mesh/prism_builder.h"
+
+#include "mesh/cap_triangulation.h"
+#include "mesh/outline_checks.h"
+
+#include <vtkCellArray.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+namespace {
+
+// Bottom points closer than 0.01 (squared distance below 0.0001) count as the same.
+constexpr double ClosingRepeatSquaredDistance = 0.0001;
+
+double SquaredDistance(vtkPoints* points, std::int32_t firstId, std::int32_t secondId) {
+  double first[3];
+  double second[3];
+  points->GetPoint(firstId, first);
+  points->GetPoint(secondId, second);
+  const double dx = second[0] - first[0];
+  const double dy = second[1] - first[1];
+  const double dz = second[2] - first[2];
+  return dx * dx + dy * dy + dz * dz;
+}
+
+bool IsInRange(std::int32_t id, vtkPoints* points) {
+  return id >= 0 && id < points->GetNumberOfPoints();
+}
+
+// The outline's working copy: a last id that repeats the first corner (heights
+// included) is dropped, at most one.
+Outline WithoutClosingRepeat(const Outline& outline, vtkPoints* points) {
+  Outline corners = outline;
+  if (corners.size() > 1 && IsInRange(corners.front(), points) &&
+      IsInRange(corners.back(), points) &&
+      SquaredDistance(points, corners.front(), corners.back()) < ClosingRepeatSquaredDistance) {
+    corners.pop_back();
+  }
+  return corners;
+}
+
+}  // namespace
+
+bool AddSideWalls(const Outline& outline, vtkPoints* points, vtkCellArray* cells) {
+  if (!IsUsableOutline(outline, points, cells)) return false;
+  const std::size_t cornerCount = outline.size();
+  for (std::size_t j = 0; j < cornerCount; ++j) {
+    const vtkIdType a = outline[j];
+    const vtkIdType b = outline[(j + 1) % cornerCount];
+    // The wall quad a, b, b+1, a+1 is split along its diagonal from bottom a to top b.
+    const vtkIdType lower[3] = {a, b, b + 1};
+    const vtkIdType upper[3] = {a, b + 1, a + 1};
+    cells->InsertNextCell(3, lower);
+    cells->InsertNextCell(3, upper);
+  }
+  return true;
+}
+
+bool BuildPrismMesh(const OutlineList& outlines, PrismMesh* mesh) {
+  vtkPoints* points = mesh ? mesh->GetPoints() : nullptr;
+  if (outlines.empty() || !points) return false;
+
+  auto polygons = vtkSmartPointer<vtkCellArray>::New();
+  for (const Outline& outline : outlines) {
+    const Outline corners = WithoutClosingRepeat(outline, points);
+    // Fewer than three corners make no prism: passed over, also when three rows shrink
+    // to two because the last one closes the outline.
+    if (corners.size() < 3) continue;
+    if (!AddSideWalls(corners, points, polygons) ||
+        !TriangulateCaps(corners, points, polygons)) {
+      return false;
+    }
+  }
+  mesh->SetPolys(polygons);
+  return true;
+}

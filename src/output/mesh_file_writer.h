@@ -1,0 +1,23 @@
+// Mesh file writers: one operation over the library's writer class, with that class's
+// fixed settings (ASCII on the legacy writers, the "RGB" colours on PLY, defaults on
+// XML). The file layouts are the library's.
+#pragma once
+
+#include <string>
+
+class vtkPLYWriter;
+class vtkPolyData;
+class vtkPolyDataWriter;
+class vtkSTLWriter;
+class vtkXMLPolyDataWriter;
+
+// Writes `mesh` (not null) to `name` with a new writer of class Writer. True exactly
+// when the writer reports no error. Instantiated for vtkSTLWriter, vtkPLYWriter,
+// vtkXMLPolyDataWriter and vtkPolyDataWriter.
+template <typename Writer>
+bool WriteMeshFile(const std::string& name, vtkPolyData* mesh);
+
+extern template bool WriteMeshFile<vtkSTLWriter>(const std::string&, vtkPolyData*);
+extern template bool WriteMeshFile<vtkPLYWriter>(const std::string&, vtkPolyData*);
+extern template bool WriteMeshFile<vtkXMLPolyDataWriter>(const std::string&, vtkPolyData*);
+extern template bool WriteMeshFile<vtkPolyDataWriter>(const std::string&, vtkPolyData*);

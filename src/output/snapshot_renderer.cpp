@@ -1,0 +1,78 @@
+#include "output/snapshot_renderer.h"
+
+#include "output/display_connection.h"
+#include "output/writer_status.h"
+
+#include <vtkActor.h>
+#include <vtkImageData.h>
+#include <vtkJPEGWriter.h>
+#include <vtkPNGWriter.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkSmartPointer.h>
+#include <vtkWindowToImageFilter.h>
+
+#include <type_traits>
+
+namespace {
+
+constexpr double PlainBackground[3] = {0.5, 0.5, 0.9};
+constexpr double GradientBackgroundTop[3] = {0.1, 0.1, 0.4};
+constexpr double SurfaceColour[3] = {0.9, 0.9, 0.9};
+
+}  // namespace
+
+template <typename Writer>
+bool WriteSnapshot(const std::string& name, vtkPolyData* mesh) {
+  // Opened before and closed after every scene object: the window draws through it.
+  const DisplayConnection display;
+
+  auto renderer = vtkSmartPointer<vtkRenderer>::New();
+  auto renderWindow = vtkSmartPointer<vtkRenderWindow>::New();
+  auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+  auto actor = vtkSmartPointer<vtkActor>::New();
+  auto capture = vtkSmartPointer<vtkWindowToImageFilter>::New();
+  auto writer = vtkSmartPointer<Writer>::New();
+  // The variant follows the writer class: PNG keeps alpha over a plain background.
+  constexpr bool isPng = std::is_same_v<Writer, vtkPNGWriter>;
+
+  renderer->SetBackground(PlainBackground[0], PlainBackground[1], PlainBackground[2]);
+  if constexpr (!isPng) {
+    renderer->SetBackground2(GradientBackgroundTop[0], GradientBackgroundTop[1],
+                             GradientBackgroundTop[2]);
+    renderer->SetGradientBackground(true);
+  }
+  mapper->SetInputData(mesh);
+  mapper->SetScalarVisibility(1);  // the "RGB" point colours paint the surface
+  actor->GetProperty()->SetColor(SurfaceColour[0], SurfaceColour[1], SurfaceColour[2]);
+  actor->GetProperty()->SetOpacity(1.0);
+  actor->SetMapper(mapper);
+  renderer->AddActor(actor);
+
+  // Off-screen before the renderer is added and the size is set: no window appears.
+  renderWindow->SetOffScreenRendering(1);
+  if (!display.LendTo(renderWindow)) return false;
+  renderWindow->AddRenderer(renderer);
+  renderWindow->SetSize(ImageWidth, ImageHeight);
+  renderer->ResetCamera();  // the default camera, fitted to the mesh; views turn the mesh
+  renderWindow->Render();
+
+  capture->SetInput(renderWindow);
+  if constexpr (isPng) {
+    capture->SetInputBufferType(VTK_RGBA);
+  }
+  capture->Modified();
+  capture->Update();
+  vtkImageData* image = capture->GetOutput();
+  if (!image) return false;
+
+  writer->SetInputData(image);
+  writer->SetFileName(name.c_str());
+  return WroteWithoutError(writer.Get());
+}
+
+template bool WriteSnapshot<vtkPNGWriter>(const std::string&, vtkPolyData*);
+template bool WriteSnapshot<vtkJPEGWriter>(const std::string&, vtkPolyData*);

@@ -1,0 +1,22 @@
+// Snapshot renderer: renders one mesh off-screen into a 1200 x 800 window with a fixed
+// scene and saves the captured pixels as a PNG (four channels, plain background) or a
+// JPEG (three channels, gradient background). Every scene object lives for one call.
+#pragma once
+
+#include <string>
+
+class vtkJPEGWriter;
+class vtkPNGWriter;
+class vtkPolyData;
+
+constexpr int ImageWidth = 1200;
+constexpr int ImageHeight = 800;
+
+// Renders `mesh` (not null) and writes the picture to `name` with a new image writer
+// of class Writer. True exactly when the capture gave an image and the writer reports
+// no error. False, writing nothing, when no display can be opened for rendering.
+template <typename Writer>
+bool WriteSnapshot(const std::string& name, vtkPolyData* mesh);
+
+extern template bool WriteSnapshot<vtkPNGWriter>(const std::string&, vtkPolyData*);
+extern template bool WriteSnapshot<vtkJPEGWriter>(const std::string&, vtkPolyData*);
