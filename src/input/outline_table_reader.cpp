@@ -156,8 +156,10 @@ bool ParseReal(Cursor& cursor, double& value) {
 // An integer: optional sign and decimal digits, within signed 32 bits.
 bool ParseInteger(Cursor& cursor, std::int32_t& value) {
   const char* p = cursor.pos;
-  if (p < cursor.end && *p == '+') ++p;  // from_chars takes "-" but not "+"
-  const char* digits = (p < cursor.end && *p == '-') ? p + 1 : p;
+  const bool plusSign = p < cursor.end && *p == '+';
+  if (plusSign) ++p;  // from_chars takes "-" but not "+"
+  // DoubleSignInIntegerIsMalformed: after a "+" no "-" may follow ("+-7" is no integer).
+  const char* digits = (!plusSign && p < cursor.end && *p == '-') ? p + 1 : p;
   if (digits >= cursor.end || !IsDigit(*digits)) return false;
   std::int32_t parsed = 0;
   const auto [next, error] = std::from_chars(p, cursor.end, parsed);
