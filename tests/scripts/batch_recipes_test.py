@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+"""batch_recipes_test.py OUTLINE_EXTRUDE SOURCE_DIR
+
+Runs the documented batch recipes (xargs -P, GNU parallel with a job log, GNU parallel
+over --sshlogin with the local login ":", the Slurm array script) exactly as a user
+types them, over two good tables and a bad one, and checks that every table reports
+its own status and that the bad one stops nothing else. No display is given, so a good
+table stops at its first picture (status 147) after its four mesh files: the recipes'
+plumbing is what is tested here; convert_many_render_test.py renders.
+"""
+import csv
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+GoodTables = ("l_shape.csv", "u_shape.csv")
+BadTable = "header_only.csv"
+# Statuses of a single table: 147 = -109 (no display for the first .jpg),
+# 152 = -104 (no outline to build).
+ExpectedStatus = {"l_shape.csv": 147, "u_shape.csv": 147, BadTable: 152}
+MeshSuffixes = (".stl", ".ply", ".vtk", ".vtp")
+
+
+class BatchRecipesTest(unittest.TestCase):
+    def setUp(self):
+        self.work = Path(tempfile.mkdtemp(prefix="batch-recipes-"))
+        self.maps = self.work / "maps"
+        self.maps.mkdir()
+        for table in GoodTables:
+            shutil.copy(Source / "examples" / table, self.maps / table)
+        (self.maps / BadTable).write_text("x,y,z,z2,group,r1,g1,b1,r2,g2,b2\n")
+        # outline-extrude on the PATH, as after installing the package; no display.
+        bin_dir = self.work / "bin"
+        bin_dir.mkdir()
+        (bin_dir / "outline-extrude").symlink_to(Program)
+        self.environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        self.environment["PATH"] = f"{bin_dir}:{os.environ['PATH']}"
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def shell(self, recipe, **environment):
+        return subprocess.run(["bash", "-c", recipe], cwd=self.work, capture_output=True,
+                              text=True, env={**self.environment, **environment})
+
+    def assert_each_table_converted_alone(self):
+        for table in GoodTables:
+            for suffix in MeshSuffixes:
+                self.assertTrue((self.maps / (table[:-4] + "_3D" + suffix)).is_file())
+        self.assertEqual(sorted(p.name for p in self.maps.glob("header_only*")), [BadTable])
+
+    def statuses_from_job_log(self, job_log):
+        with open(self.work / job_log, newline="") as log:
+            rows = list(csv.DictReader(log, delimiter="\t"))
+        return {Path(row["Command"].split()[-1]).name: int(row["Exitval"]) for row in rows}
+
+    def test_xargs_reports_each_failed_table(self):
+        result = self.shell("""
+            find maps -name '*.csv' -print0 |
+              xargs -0 -n 1 -P 2 sh -c \\
+                'outline-extrude "$1" || echo "$? $1"' sh""")
+        reported = dict(line.split(" ", 1)[::-1] for line in result.stdout.splitlines())
+        self.assertEqual({Path(t).name: int(s) for t, s in reported.items()}, ExpectedStatus)
+        self.assert_each_table_converted_alone()
+
+    def test_parallel_job_log_holds_each_status(self):
+        result = self.shell(
+            "parallel --will-cite -j 2 --joblog jobs.tsv outline-extrude ::: maps/*.csv")
+        self.assertEqual(result.returncode, 3)  # GNU parallel: the number of failed jobs
+        self.assertEqual(self.statuses_from_job_log("jobs.tsv"), ExpectedStatus)
+        self.assert_each_table_converted_alone()
+
+    def test_parallel_over_ssh_logins_with_the_local_login(self):
+        result = self.shell("parallel --will-cite --sshlogin : --workdir . "
+                            "--joblog jobs.tsv outline-extrude ::: maps/*.csv")
+        self.assertEqual(result.returncode, 3, result.stderr)
+        self.assertEqual(self.statuses_from_job_log("jobs.tsv"), ExpectedStatus)
+        self.assert_each_table_converted_alone()
+
+    def test_slurm_array_task_converts_its_line(self):
+        (self.work / "tables.txt").write_text("maps/l_shape.csv\nDATA.CSV\n")
+        script = Source / "scripts" / "slurm-convert.sbatch"
+        cases = [  # task id, exit code, log line
+            ("1", 147, "maps/l_shape.csv: failed with status 147 (stage 9)"),
+            ("2", 154, "DATA.CSV: failed with status 154 (stage 2)"),
+            ("3", 2, ""),
+        ]
+        for task, code, log in cases:
+            with self.subTest(task=task):
+                # A display name that cannot be opened: the script runs the program
+                # directly (not under xvfb-run), and the program stops before rendering.
+                result = self.shell(f"'{script}' tables.txt", SLURM_ARRAY_TASK_ID=task,
+                                    DISPLAY=":65000")
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertEqual(result.stdout.strip(), log)
+        self.assertTrue((self.maps / "l_shape_3D.vtp").is_file())
+        self.assertNotEqual(self.shell(f"'{script}' tables.txt").returncode, 0)
+
+
+if __name__ == "__main__":
+    Program, Source = os.path.abspath(sys.argv[1]), Path(sys.argv[2]).resolve()
+    unittest.main(argv=sys.argv[:1], verbosity=2)

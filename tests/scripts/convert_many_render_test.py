@@ -1,0 +1,61 @@
+#!/usr/bin/python3
+"""convert_many_render_test.py OUTLINE_EXTRUDE SOURCE_DIR
+
+Runs scripts/convert-many, the xargs -P recipe with a progress count and a summary, on
+three good tables and a bad one, two processes at a time, with a display: every good
+table leaves its 58 files, the bad table leaves none, and its status is reported,
+decoded, for it alone. Renders three tables (run it under scripts/with-display).
+"""
+import itertools
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+GoodTables = ("building.csv", "l_shape.csv", "u_shape.csv")
+BadTable = "header_only.csv"
+
+
+def outputs_of(table):
+    """The 4 mesh files and 54 pictures a converted table leaves, by name."""
+    base = table[:-4] + "_3D"
+    views = ["".join(view) for view in itertools.product(
+        ("-30x", "-00x", "+30x"), ("-30y", "-00y", "+30y"), ("-30z", "-00z", "+30z"))]
+    return {base + suffix for suffix in (".stl", ".ply", ".vtk", ".vtp")} | \
+           {base + view + picture for view in views for picture in (".jpg", ".png")}
+
+
+class ConvertManyRenderTest(unittest.TestCase):
+    def test_bad_table_fails_alone(self):
+        self.assertTrue(os.environ.get("DISPLAY"), "run under scripts/with-display")
+        work = Path(tempfile.mkdtemp(prefix="convert-many-"))
+        self.addCleanup(shutil.rmtree, work)
+        for table in GoodTables:
+            shutil.copy(Source / "examples" / table, work / table)
+        (work / BadTable).write_text("x,y,z,z2,group,r1,g1,b1,r2,g2,b2\n")
+
+        tables = [GoodTables[0], BadTable, *GoodTables[1:]]
+        result = subprocess.run(
+            [Source / "scripts" / "convert-many", "-j", "2", "-x", Program, *tables],
+            cwd=work, capture_output=True, text=True)
+
+        self.assertEqual(result.returncode, 1, result.stderr)
+        expected = set(tables) | set().union(*map(outputs_of, GoodTables))
+        self.assertEqual({p.name for p in work.iterdir()}, expected)
+        lines = result.stdout.splitlines()
+        self.assertEqual(sorted(line.split("]")[0] for line in lines[:4]),
+                         ["[1/4", "[2/4", "[3/4", "[4/4"])
+        for table in GoodTables:
+            self.assertIn(f"{table}: converted", result.stdout)
+        self.assertEqual(lines[4:], [
+            "convert-many: 3 of 4 tables converted, 1 failed",
+            f"  {BadTable}: status 152, stage 4: no outline could be built",
+        ])
+
+
+if __name__ == "__main__":
+    Program, Source = os.path.abspath(sys.argv[1]), Path(sys.argv[2]).resolve()
+    unittest.main(argv=sys.argv[:1], verbosity=2)
