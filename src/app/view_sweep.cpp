@@ -3,7 +3,6 @@
 #include "output/output_dispatcher.h"
 
 #include <vtkPolyData.h>
-#include <vtkSmartPointer.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
@@ -25,23 +24,28 @@ std::string ViewName(const std::string& baseName, int angleXDegrees, int angleYD
          AxisSuffix(angleZDegrees, 'z');
 }
 
+vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees,
+                                         int angleYDegrees, int angleZDegrees) {
+  // Pre-multiplied: the matrix is Rx * Ry * Rz, so points turn about z first.
+  auto transform = vtkSmartPointer<vtkTransform>::New();
+  transform->RotateWXYZ(angleXDegrees, 1, 0, 0);
+  transform->RotateWXYZ(angleYDegrees, 0, 1, 0);
+  transform->RotateWXYZ(angleZDegrees, 0, 0, 1);
+  auto rotation = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+  rotation->SetInputData(mesh);
+  rotation->SetTransform(transform);
+  rotation->Update();
+  return rotation->GetOutput();
+}
+
 int RunViewSweep(vtkPolyData* mesh, const std::string& baseName) {
   for (const int angleX : ViewAnglesDegrees) {
     for (const int angleY : ViewAnglesDegrees) {
       for (const int angleZ : ViewAnglesDegrees) {
-        // Pre-multiplied: the matrix is Rx * Ry * Rz, so points turn about z first.
-        auto transform = vtkSmartPointer<vtkTransform>::New();
-        transform->RotateWXYZ(angleX, 1, 0, 0);
-        transform->RotateWXYZ(angleY, 0, 1, 0);
-        transform->RotateWXYZ(angleZ, 0, 0, 1);
-        auto rotation = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
-        rotation->SetInputData(mesh);
-        rotation->SetTransform(transform);
-        rotation->Update();
-
+        const vtkSmartPointer<vtkPolyData> view = RotatedCopy(mesh, angleX, angleY, angleZ);
         const std::string viewName = ViewName(baseName, angleX, angleY, angleZ);
-        if (!WriteOutput(viewName + ".jpg", rotation->GetOutput())) return JpegStage;
-        if (!WriteOutput(viewName + ".png", rotation->GetOutput())) return PngStage;
+        if (!WriteOutput(viewName + ".jpg", view)) return JpegStage;
+        if (!WriteOutput(viewName + ".png", view)) return PngStage;
       }
     }
   }

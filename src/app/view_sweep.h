@@ -4,6 +4,8 @@
 // itself is only read.
 #pragma once
 
+#include <vtkSmartPointer.h>
+
 #include <string>
 
 class vtkPolyData;
@@ -17,6 +19,12 @@ constexpr int PngStage = 10;
 // "+30z", ...). The zero angle is written "-00".
 std::string ViewName(const std::string& baseName, int angleXDegrees, int angleYDegrees,
                      int angleZDegrees);
+
+// A copy of `mesh` (not null) turned about z, then y, then x, each about the world axis
+// through the origin: the point p becomes Rx * Ry * Rz * p. Triangles and point data
+// ("Group", "RGB" as the active scalars) carry over; `mesh` is only read.
+vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees,
+                                         int angleYDegrees, int angleZDegrees);
 
 // Writes the 54 pictures of the 27 views in order. Returns 0 when all were written,
 // otherwise the stage of the first picture that failed (9 for ".jpg", 10 for ".png");
