@@ -8,6 +8,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkUnsignedCharArray.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -77,6 +78,17 @@ class LineSplitter {
     return true;
   }
 
+  // The file's line count as suggested by its size and the lines of the first chunk;
+  // 0 when nothing is known (no size, as for a pipe, or no line end yet). Meant for
+  // the first line's return, while the buffer still starts at the file's start.
+  std::size_t EstimatedLineCount() const {
+    struct stat status {};
+    if (fstat(fileno(file_), &status) != 0 || status.st_size <= 0 || end_ == 0) return 0;
+    const auto lineEnds = std::count(buffer_.data(), buffer_.data() + end_, '\n');
+    return static_cast<std::size_t>(static_cast<double>(status.st_size) *
+                                    static_cast<double>(lineEnds) / static_cast<double>(end_));
+  }
+
  private:
   static constexpr std::size_t ChunkSize = 1 << 20;
 
@@ -103,6 +115,9 @@ bool IsWhiteSpace(char c) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a decimal digit; above 9 for any other character.
+unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
 
 // Reading position within one line.
 struct Cursor {
@@ -132,6 +147,35 @@ bool ReadOutOfRangeReal(const char* begin, const char* end, double& magnitude) {
   return true;
 }
 
+// The common case, read fast: digits with an optional ".", no exponent, at most 19
+// digits worth at most 2^53, and at most 22 of them after the ".". Then the digits and
+// the power of ten are exact doubles and their quotient is the correctly rounded value,
+// the one from_chars gives. False, reading nothing, for anything else.
+bool ParseShortDecimal(const char* p, const char* end, double& magnitude, const char*& next) {
+  const char* const start = p;
+  std::uint64_t digits = 0;  // wraps harmlessly past 19 digits: refused below
+  unsigned digit = 0;
+  for (; p < end && (digit = DigitValue(*p)) <= 9; ++p) digits = digits * 10 + digit;
+  const char* point = p;
+  if (p < end && *p == '.') {
+    for (++p; p < end && (digit = DigitValue(*p)) <= 9; ++p) digits = digits * 10 + digit;
+  } else {
+    point = nullptr;
+  }
+  const long fractionDigits = point ? p - point - 1 : 0;
+  const long digitCount = (p - start) - (point ? 1 : 0);
+  constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if ((p < end && (*p == 'e' || *p == 'E')) || digitCount > 19 ||
+      digits > (std::uint64_t{1} << 53) || fractionDigits > 22) {
+    return false;
+  }
+  magnitude = static_cast<double>(digits) / PowersOfTen[fractionDigits];
+  next = p;
+  return true;
+}
+
 // A real: optional sign, digits with an optional "." (at least one digit), optional
 // exponent with at least one digit. No "inf", "nan" or hexadecimal forms.
 bool ParseReal(Cursor& cursor, double& value) {
@@ -142,6 +186,12 @@ bool ParseReal(Cursor& cursor, double& value) {
       p < cursor.end && (IsDigit(*p) || (*p == '.' && p + 1 < cursor.end && IsDigit(p[1])));
   if (!startsNumber) return false;
   double magnitude = 0;
+  const char* shortEnd = nullptr;
+  if (ParseShortDecimal(p, cursor.end, magnitude, shortEnd)) {
+    value = negative ? -magnitude : magnitude;
+    cursor.pos = shortEnd;
+    return true;
+  }
   const auto [next, error] = std::from_chars(p, cursor.end, magnitude, std::chars_format::general);
   if (error == std::errc::invalid_argument) return false;
   if (next < cursor.end && (*next == 'e' || *next == 'E')) return false;  // "1e", "2E+"
@@ -157,15 +207,20 @@ bool ParseReal(Cursor& cursor, double& value) {
 bool ParseInteger(Cursor& cursor, std::int32_t& value) {
   const char* p = cursor.pos;
   const bool plusSign = p < cursor.end && *p == '+';
-  if (plusSign) ++p;  // from_chars takes "-" but not "+"
+  if (plusSign) ++p;
   // DoubleSignInIntegerIsMalformed: after a "+" no "-" may follow ("+-7" is no integer).
-  const char* digits = (!plusSign && p < cursor.end && *p == '-') ? p + 1 : p;
-  if (digits >= cursor.end || !IsDigit(*digits)) return false;
-  std::int32_t parsed = 0;
-  const auto [next, error] = std::from_chars(p, cursor.end, parsed);
-  if (error != std::errc()) return false;
-  value = parsed;
-  cursor.pos = next;
+  const bool negative = !plusSign && p < cursor.end && *p == '-';
+  if (negative) ++p;
+  if (p >= cursor.end || !IsDigit(*p)) return false;
+  // Out of range as soon as the digits so far are: beyond 32 bits is malformed.
+  const std::int64_t limit = negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1;
+  std::int64_t magnitude = 0;
+  for (unsigned digit = 0; p < cursor.end && (digit = DigitValue(*p)) <= 9; ++p) {
+    magnitude = magnitude * 10 + digit;
+    if (magnitude > limit) return false;
+  }
+  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  cursor.pos = p;
   return true;
 }
 
@@ -219,11 +274,24 @@ struct PointColumns {
   vtkSmartPointer<vtkIntArray> group = vtkSmartPointer<vtkIntArray>::New();
   vtkSmartPointer<vtkUnsignedCharArray> rgb = vtkSmartPointer<vtkUnsignedCharArray>::New();
 
+  vtkFloatArray* positions = vtkFloatArray::FastDownCast(points->GetData());
+
   PointColumns() {
     group->SetName("Group");
     group->SetNumberOfComponents(1);
     rgb->SetName("RGB");
     rgb->SetNumberOfComponents(3);
+  }
+
+  // Makes room for two points per row up front, so that the columns do not grow (and
+  // get copied) step by step. Only an estimate: they still grow past it.
+  void Reserve(std::size_t rowCount) {
+    const auto pointCount = static_cast<vtkIdType>(2 * std::min(rowCount, MaxReservedRows));
+    if (pointCount == 0) return;
+    positions->Allocate(3 * pointCount);
+    group->Allocate(pointCount);
+    rgb->Allocate(3 * pointCount);
+    reserved = true;
   }
 
   // Appends the row's bottom point, then its top point; returns the bottom id.
@@ -235,6 +303,11 @@ struct PointColumns {
   }
 
   void InstallIn(PrismMesh* mesh) const {
+    if (reserved) {  // give back what the estimate left over
+      positions->Squeeze();
+      group->Squeeze();
+      rgb->Squeeze();
+    }
     mesh->GetPointData()->AddArray(group);
     mesh->GetPointData()->AddArray(rgb);
     mesh->GetPointData()->SetActiveScalars("RGB");
@@ -247,13 +320,17 @@ struct PointColumns {
     // Positions are kept in the points' single-precision storage.
     const float position[3] = {static_cast<float>(x), static_cast<float>(y),
                                static_cast<float>(z)};
-    vtkFloatArray::FastDownCast(points->GetData())->InsertNextTypedTuple(position);
+    positions->InsertNextTypedTuple(position);
     group->InsertNextValue(groupValue);
     const unsigned char colour[3] = {static_cast<unsigned char>(r),
                                      static_cast<unsigned char>(g),
                                      static_cast<unsigned char>(b)};
     rgb->InsertNextTypedTuple(colour);
   }
+
+  // A cap on the up-front room (about 640 MB of address space, not of memory).
+  static constexpr std::size_t MaxReservedRows = std::size_t{1} << 24;
+  bool reserved = false;
 };
 
 }  // namespace
@@ -265,11 +342,11 @@ bool ReadOutlineTable(OutlineList& outlines, PrismMesh* mesh, const std::string&
   PointColumns columns;
   LineSplitter lines(file.get());
   bool opensOutline = true;  // the next data row starts a new outline
-  bool isHeader = true;
   std::string_view line;
+  // Line 1 is the header, whatever it holds; the chunk it came in tells what to reserve.
+  if (lines.NextLine(line)) columns.Reserve(lines.EstimatedLineCount());
   while (lines.NextLine(line)) {
-    if (isHeader || line.empty()) {
-      isHeader = false;
+    if (line.empty()) {
       opensOutline = true;
       continue;
     }

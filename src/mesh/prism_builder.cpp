@@ -40,6 +40,17 @@ Outline WithoutClosingRepeat(const Outline& outline, vtkPoints* points) {
   return corners;
 }
 
+// At most 2m wall and 2(m - 2) cap triangles for an outline of m ids: room for them all
+// up front, so that the cell array does not grow by doubling on large tables.
+void ReserveTriangles(const OutlineList& outlines, vtkCellArray* cells) {
+  vtkIdType triangleCount = 0;
+  for (const Outline& outline : outlines) {
+    const auto idCount = static_cast<vtkIdType>(outline.size());
+    if (idCount >= 3) triangleCount += 4 * idCount - 4;
+  }
+  cells->AllocateEstimate(triangleCount, 3);
+}
+
 }  // namespace
 
 bool AddSideWalls(const Outline& outline, vtkPoints* points, vtkCellArray* cells) {
@@ -62,6 +73,7 @@ bool BuildPrismMesh(const OutlineList& outlines, PrismMesh* mesh) {
   if (outlines.empty() || !points) return false;
 
   auto polygons = vtkSmartPointer<vtkCellArray>::New();
+  ReserveTriangles(outlines, polygons);
   for (const Outline& outline : outlines) {
     const Outline corners = WithoutClosingRepeat(outline, points);
     // Fewer than three corners make no prism: passed over, also when three rows shrink

@@ -2,6 +2,7 @@
 
 #include "output/writer_status.h"
 
+#include <vtkOutputWindow.h>
 #include <vtkPLYWriter.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataWriter.h>
@@ -9,7 +10,56 @@
 #include <vtkSmartPointer.h>
 #include <vtkXMLPolyDataWriter.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
 #include <type_traits>
+
+namespace {
+
+// True when the ASCII PLY file `name` holds its whole header, declares the mesh's
+// `pointCount` vertices (so an older file of another mesh does not pass), and then
+// holds exactly as many lines as the header declares elements: nothing was cut off.
+bool IsCompleteAsciiPly(const std::string& name, vtkIdType pointCount) {
+  std::ifstream file(name, std::ios::binary);
+  std::string line;
+  std::uintmax_t declaredLines = 0;
+  std::uintmax_t declaredVertices = 0;
+  while (std::getline(file, line) && line != "end_header") {
+    std::istringstream words(line);
+    std::string keyword, element;
+    std::uintmax_t count = 0;
+    if (words >> keyword >> element >> count && keyword == "element") {
+      declaredLines += count;
+      if (element == "vertex") declaredVertices = count;
+    }
+  }
+  if (!file) return false;  // no file, a read error, or no end of header
+  if (declaredVertices != static_cast<std::uintmax_t>(pointCount)) return false;
+  std::uintmax_t bodyLines = 0;
+  char last = '\n';
+  for (char c; file.get(c); last = c) bodyLines += c == '\n';
+  return file.eof() && last == '\n' && bodyLines == declaredLines;
+}
+
+// vtkPLYWriter sets no error code when it cannot open its file or the disk fills up
+// ("PLY write on a full disk"), and its output string stays empty in this VTK: the write
+// counts only when the file it left is a complete ASCII PLY, and a cut file is removed
+// so that it cannot pass for a complete one.
+bool WroteCompletePly(vtkPLYWriter* writer, const std::string& name, vtkPolyData* mesh) {
+  if (!WroteWithoutError(writer)) return false;
+  if (IsCompleteAsciiPly(name, mesh->GetNumberOfPoints())) return true;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(name, error) && std::filesystem::remove(name, error)) {
+    vtkOutputWindowDisplayErrorText(
+        ("outline-extrude: " + name + " was cut short (is the disk full?) and removed\n").c_str());
+  }
+  return false;
+}
+
+}  // namespace
 
 template <typename Writer>
 bool WriteMeshFile(const std::string& name, vtkPolyData* mesh) {
@@ -23,7 +73,11 @@ bool WriteMeshFile(const std::string& name, vtkPolyData* mesh) {
   }
   writer->SetInputData(mesh);
   writer->SetFileName(name.c_str());
-  return WroteWithoutError(writer.Get());
+  if constexpr (std::is_same_v<Writer, vtkPLYWriter>) {
+    return WroteCompletePly(writer, name, mesh);
+  } else {
+    return WroteWithoutError(writer.Get());
+  }
 }
 
 template bool WriteMeshFile<vtkSTLWriter>(const std::string&, vtkPolyData*);
