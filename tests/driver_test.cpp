@@ -5,6 +5,8 @@
 // with the view sweep.
 #include "app/driver.h"
 
+#include "support/scratch_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <vtkPolyData.h>
@@ -19,7 +21,6 @@
 #include <fstream>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -72,26 +73,22 @@ class DriverRun : public testing::TestWithParam<DriverCase> {
     if (const char* display = std::getenv("DISPLAY")) previousDisplay_ = display;
     unsetenv("DISPLAY");
     previousDirectory_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "driver_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    directory_ = pattern;
-    for (const char* name : GoodTableNames) std::ofstream(directory_ / name) << GoodTable;
+    for (const char* name : GoodTableNames) std::ofstream(directory_.File(name)) << GoodTable;
     std::filesystem::copy_file(std::string(OUTLINE_EXTRUDE_TEST_DATA) + "/header_only.csv",
-                               directory_ / "h.csv");
+                               directory_.File("h.csv"));
     for (const std::string& name : GetParam().directories) {
-      std::filesystem::create_directory(directory_ / name);
+      std::filesystem::create_directory(directory_.File(name));
     }
     before_ = Entries();
   }
   void TearDown() override {
     std::filesystem::current_path(previousDirectory_);
-    std::filesystem::remove_all(directory_);
     if (previousDisplay_) setenv("DISPLAY", previousDisplay_->c_str(), 1);
   }
 
   std::set<std::string> Entries() const {
     std::set<std::string> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory_.Path())) {
       entries.insert(entry.path().filename().string());
     }
     return entries;
@@ -117,7 +114,7 @@ class DriverRun : public testing::TestWithParam<DriverCase> {
     argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-      if (chdir(directory_.c_str()) == 0) {
+      if (chdir(directory_.Path().c_str()) == 0) {
         execv(OUTLINE_EXTRUDE_EXECUTABLE, const_cast<char* const*>(argv.data()));
       }
       _exit(127);
@@ -127,7 +124,8 @@ class DriverRun : public testing::TestWithParam<DriverCase> {
     return WEXITSTATUS(status);
   }
 
-  std::filesystem::path directory_;
+  // Removed after TearDown has taken the working directory back out of it.
+  ScratchDirectory directory_{"driver_"};
 
  private:
   std::optional<std::string> previousDisplay_;
@@ -146,11 +144,11 @@ void ExpectSquarePrism(const std::filesystem::path& vtpPath) {
 
 TEST_P(DriverRun, InProcess) {
   const DriverCase& driverCase = GetParam();
-  std::filesystem::current_path(directory_);
+  std::filesystem::current_path(directory_.Path());
   const std::vector<const char*> argv = ArgumentVector();
   EXPECT_EQ(RunOutlineExtrude(static_cast<int>(argv.size()), argv.data()), driverCase.exitCode);
   EXPECT_EQ(NewEntries(), driverCase.newFiles);
-  if (driverCase.newFiles.count("t_3D.vtp")) ExpectSquarePrism(directory_ / "t_3D.vtp");
+  if (driverCase.newFiles.count("t_3D.vtp")) ExpectSquarePrism(directory_.Path() / "t_3D.vtp");
 }
 
 TEST_P(DriverRun, Executable) {

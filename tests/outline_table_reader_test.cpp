@@ -3,6 +3,8 @@
 // with the rows each table should give.
 #include "input/outline_table_reader.h"
 
+#include "support/scratch_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <vtkDataArray.h>
@@ -16,7 +18,6 @@
 #include <array>
 #include <clocale>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,30 +52,15 @@ struct ReaderCase {
   OutlineList outlines;
 };
 
-// A fresh directory of its own, removed with everything in it.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "outline_table_reader_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+const char* const ScratchPrefix = "outline_table_reader_";
 
-  // Writes `text` byte for byte into a file of this directory; returns its path.
-  std::string Write(const std::string& fileName, const std::string& text) const {
-    const std::filesystem::path file = path_ / fileName;
-    std::ofstream(file, std::ios::binary) << text;
-    return file.string();
-  }
-  std::string Path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
+// Writes `text` byte for byte into a file of `directory`; returns its path.
+std::string Write(const ScratchDirectory& directory, const std::string& fileName,
+                  const std::string& text) {
+  const std::string path = directory.File(fileName);
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
 
 std::string FixturePath(const std::string& fileName) {
   return std::string(OUTLINE_EXTRUDE_TEST_DATA) + "/" + fileName;
@@ -234,8 +220,8 @@ class OutlineTableReaderCases : public testing::TestWithParam<ReaderCase> {};
 
 TEST_P(OutlineTableReaderCases, ReadsRowsAndOutlines) {
   const ReaderCase& readerCase = GetParam();
-  const TemporaryDirectory directory;
-  const std::string path = directory.Write("table.csv", readerCase.table);
+  const ScratchDirectory directory(ScratchPrefix);
+  const std::string path = Write(directory, "table.csv", readerCase.table);
   auto mesh = vtkSmartPointer<PrismMesh>::New();
   OutlineList outlines;
   ASSERT_TRUE(ReadOutlineTable(outlines, mesh, path));
@@ -255,12 +241,12 @@ TEST(OutlineTableReader, CrLfFixtureReadsLikeItsLfCopy) {
   for (std::size_t at = lfText.find('\r'); at != std::string::npos; at = lfText.find('\r')) {
     lfText.erase(at, 1);
   }
-  const TemporaryDirectory directory;
+  const ScratchDirectory directory(ScratchPrefix);
   const std::vector<RowResult> rows = {
       {0, 0, 0, 2, 1, Red, Blue},   {0, 1, 0, 2, 1, Red, Blue},   {1, 1, 0, 2, 1, Red, Blue},
       {3, 0, 1, 1, 2, Blue, Blue},  {3, 1, 1, 1, 2, Blue, Blue},  {4, 1, 1, 1, 2, Blue, Blue},
   };
-  for (const std::string& path : {crlfPath, directory.Write("lf_lines.csv", lfText)}) {
+  for (const std::string& path : {crlfPath, Write(directory, "lf_lines.csv", lfText)}) {
     SCOPED_TRACE(path);
     auto mesh = vtkSmartPointer<PrismMesh>::New();
     OutlineList outlines;
@@ -291,10 +277,10 @@ TEST(OutlineTableReader, HeaderOnlyFixtureGivesEmptyArrays) {
 
 // A path that opens as no table leaves the caller's mesh and outlines as they were.
 TEST(OutlineTableReader, UnopenablePathLeavesMeshAndOutlinesUntouched) {
-  const TemporaryDirectory directory;
-  std::filesystem::create_directory(directory.Path() + "/folder.csv");
+  const ScratchDirectory directory(ScratchPrefix);
+  std::filesystem::create_directory(directory.File("folder.csv"));
   for (const std::string& path :
-       {directory.Path() + "/missing.csv", directory.Path() + "/folder.csv", directory.Path()}) {
+       {directory.File("missing.csv"), directory.File("folder.csv"), directory.Path().string()}) {
     SCOPED_TRACE(path);
     auto mesh = vtkSmartPointer<PrismMesh>::New();
     auto points = vtkSmartPointer<vtkPoints>::New();
@@ -311,8 +297,8 @@ TEST(OutlineTableReader, UnopenablePathLeavesMeshAndOutlinesUntouched) {
 }
 
 TEST(OutlineTableReader, AppendsToTheCallersOutlines) {
-  const TemporaryDirectory directory;
-  const std::string path = directory.Write("table.csv", "h\n1,2,3\n\n4,5,6\n");
+  const ScratchDirectory directory(ScratchPrefix);
+  const std::string path = Write(directory, "table.csv", "h\n1,2,3\n\n4,5,6\n");
   auto mesh = vtkSmartPointer<PrismMesh>::New();
   OutlineList outlines = {{42}};
   ASSERT_TRUE(ReadOutlineTable(outlines, mesh, path));
@@ -327,10 +313,10 @@ TEST(OutlineTableReader, ManyRowsAcrossReads) {
   for (int row = 0; row < RowCount; ++row) {
     table += std::to_string(row) + ",1.5," + std::to_string(row % 7) + ",2,3,4,5,6\n";
   }
-  const TemporaryDirectory directory;
+  const ScratchDirectory directory(ScratchPrefix);
   auto mesh = vtkSmartPointer<PrismMesh>::New();
   OutlineList outlines;
-  ASSERT_TRUE(ReadOutlineTable(outlines, mesh, directory.Write("table.csv", table)));
+  ASSERT_TRUE(ReadOutlineTable(outlines, mesh, Write(directory, "table.csv", table)));
   ASSERT_EQ(outlines.size(), 1u);
   ASSERT_EQ(outlines[0].size(), static_cast<std::size_t>(RowCount));
   vtkPoints* points = mesh->GetPoints();
@@ -353,10 +339,10 @@ TEST(OutlineTableReader, LinesLongerThanAReadAcrossReads) {
     if (row > 0) table += "\n";
     table += std::to_string(row) + ",0,0,1,2,3,4,5,6,7,8," + ignoredTail;
   }
-  const TemporaryDirectory directory;
+  const ScratchDirectory directory(ScratchPrefix);
   auto mesh = vtkSmartPointer<PrismMesh>::New();
   OutlineList outlines;
-  ASSERT_TRUE(ReadOutlineTable(outlines, mesh, directory.Write("table.csv", table)));
+  ASSERT_TRUE(ReadOutlineTable(outlines, mesh, Write(directory, "table.csv", table)));
   std::vector<RowResult> rows;
   for (int row = 0; row < RowCount; ++row) {
     rows.push_back({static_cast<double>(row), 0, 0, 1, 2, {3, 4, 5}, {6, 7, 8}});
@@ -380,9 +366,9 @@ class CommaDecimalLocale {
 };
 
 TEST(OutlineTableReader, CommaDecimalLocaleStillReadsDecimalPoints) {
-  const TemporaryDirectory directory;
+  const ScratchDirectory directory(ScratchPrefix);
   const std::string path =
-      directory.Write("table.csv", "h\n1.5,2.5,0.25,3.75,7,1,2,3\n1e-400,-0.5,1.5E1,2.5e0\n");
+      Write(directory, "table.csv", "h\n1.5,2.5,0.25,3.75,7,1,2,3\n1e-400,-0.5,1.5E1,2.5e0\n");
   auto mesh = vtkSmartPointer<PrismMesh>::New();
   OutlineList outlines;
   {

@@ -4,6 +4,8 @@
 // scene is built (a null mesh); rendering is tested with the snapshot renderer.
 #include "output/output_dispatcher.h"
 
+#include "support/scratch_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <vtkCellArray.h>
@@ -19,14 +21,10 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkXMLPolyDataReader.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -69,20 +67,13 @@ class OutputDispatcherTest : public testing::Test {
  protected:
   void SetUp() override {
     previousDirectory_ = std::filesystem::current_path();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "output_dispatcher_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    directory_ = pattern;
-    std::filesystem::current_path(directory_);
+    std::filesystem::current_path(directory_.Path());
   }
-  void TearDown() override {
-    std::filesystem::current_path(previousDirectory_);
-    std::filesystem::remove_all(directory_);
-  }
+  void TearDown() override { std::filesystem::current_path(previousDirectory_); }
 
   std::vector<std::string> DirectoryEntries() const {
     std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory_.Path())) {
       entries.push_back(entry.path().filename().string());
     }
     std::sort(entries.begin(), entries.end());
@@ -91,7 +82,8 @@ class OutputDispatcherTest : public testing::Test {
 
  private:
   std::filesystem::path previousDirectory_;
-  std::filesystem::path directory_;
+  // Removed after TearDown has taken the working directory back out of it.
+  ScratchDirectory directory_{"output_dispatcher_"};
 };
 
 class OutputDispatcherNames : public OutputDispatcherTest,
