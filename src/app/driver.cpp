@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include "app/stages.h"
 #include "app/view_sweep.h"
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
@@ -11,18 +12,12 @@
 
 namespace {
 
-// Stage numbers of the exit code.
-constexpr int NameStage = 2;
-constexpr int ReadStage = 3;
-constexpr int BuildStage = 4;
-
 struct MeshFile {
   const char* extension;
   int stage;
 };
-constexpr MeshFile MeshFiles[] = {{".stl", 5}, {".ply", 6}, {".vtk", 7}, {".vtp", 8}};
-
-int ExitCodeFor(int stage, int argumentPosition) { return -(stage + 100 * argumentPosition); }
+constexpr MeshFile MeshFiles[] = {
+    {".stl", StlStage}, {".ply", PlyStage}, {".vtk", VtkStage}, {".vtp", VtpStage}};
 
 bool HasTableName(const std::string& argument) {
   return argument.size() >= 4 && argument.compare(argument.size() - 4, 4, ".csv") == 0;
@@ -56,7 +51,7 @@ int RunOutlineExtrude(int argc, const char* const argv[]) {
   const DisplayConnection keepAlive;
   for (int position = 1; position < argc; ++position) {
     const int failedStage = ConvertTable(argv[position]);
-    if (failedStage != 0) return ExitCodeFor(failedStage, position);
+    if (failedStage != NoFailure) return ExitCodeFor(failedStage, position);
   }
   return 0;
 }

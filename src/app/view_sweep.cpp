@@ -1,5 +1,7 @@
 #include "app/view_sweep.h"
 
+#include "app/stages.h"
+
 #include "output/output_dispatcher.h"
 
 #include <vtkPolyData.h>
@@ -49,5 +51,5 @@ int RunViewSweep(vtkPolyData* mesh, const std::string& baseName) {
       }
     }
   }
-  return ViewSweepSucceeded;
+  return NoFailure;
 }

@@ -10,11 +10,6 @@
 
 class vtkPolyData;
 
-// The stage numbers the sweep reports.
-constexpr int ViewSweepSucceeded = 0;
-constexpr int JpegStage = 9;
-constexpr int PngStage = 10;
-
 // The view's name: baseName followed by the x, y and z suffixes ("-30x", "-00y",
 // "+30z", ...). The zero angle is written "-00".
 std::string ViewName(const std::string& baseName, int angleXDegrees, int angleYDegrees,
@@ -26,7 +21,7 @@ std::string ViewName(const std::string& baseName, int angleXDegrees, int angleYD
 vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees,
                                          int angleYDegrees, int angleZDegrees);
 
-// Writes the 54 pictures of the 27 views in order. Returns 0 when all were written,
-// otherwise the stage of the first picture that failed (9 for ".jpg", 10 for ".png");
-// no later picture is attempted.
+// Writes the 54 pictures of the 27 views in order. Returns NoFailure (0) when all were
+// written, otherwise the stage of the first picture that failed (JpegStage for ".jpg",
+// PngStage for ".png"); no later picture is attempted.
 int RunViewSweep(vtkPolyData* mesh, const std::string& baseName);
