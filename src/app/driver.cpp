@@ -5,7 +5,9 @@
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
 #include "output/display_connection.h"
+#include "output/failure_report.h"
 #include "output/output_dispatcher.h"
+#include "output/run_interruption.h"
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -30,10 +32,14 @@ int ConvertTable(const std::string& tablePath) {
 
   auto mesh = vtkSmartPointer<vtkPolyData>::New();
   OutlineList outlines;
-  if (!mesh || !ReadOutlineTable(outlines, mesh, tablePath)) return ReadStage;
-  if (!BuildPrismMesh(outlines, mesh)) return BuildStage;
+  if (!mesh ||
+      !WithinMemory(tablePath, [&] { return ReadOutlineTable(outlines, mesh, tablePath); })) {
+    return ReadStage;
+  }
+  if (!WithinMemory(tablePath, [&] { return BuildPrismMesh(outlines, mesh); })) return BuildStage;
   for (const MeshFile& file : MeshFiles) {
-    if (!WriteOutput(baseName + file.extension, mesh)) return file.stage;
+    const std::string name = baseName + file.extension;
+    if (!WithinMemory(name, [&] { return WriteOutput(name, mesh); })) return file.stage;
   }
   return RunViewSweep(mesh, baseName);
 }
@@ -46,10 +52,14 @@ std::string BaseName(const std::string& tablePath) {
 
 int RunOutlineExtrude(int argc, const char* const argv[]) {
   if (argc < 1) return -1;
-  // Held for the whole run, so that a virtual X server never sees its last client
-  // leave between two pictures and resets under the next one.
+  // Signals, a size limit and a lost display end the run without leaving a cut file.
+  const RunInterruptionGuard interruptions;
+  // Held for the whole run, though never drawn through, so that a virtual X server never
+  // sees its last client leave between two pictures and resets under the next one.
   const DisplayConnection keepAlive;
   for (int position = 1; position < argc; ++position) {
+    SetDisplayLossStatuses(ExitStatusFor(ExitCodeFor(JpegStage, position)),
+                           ExitStatusFor(ExitCodeFor(PngStage, position)));
     const int failedStage = ConvertTable(argv[position]);
     if (failedStage != NoFailure) return ExitCodeFor(failedStage, position);
   }

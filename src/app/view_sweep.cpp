@@ -2,6 +2,7 @@
 
 #include "app/stages.h"
 
+#include "output/failure_report.h"
 #include "output/output_dispatcher.h"
 
 #include <vtkPolyData.h>
@@ -37,17 +38,28 @@ vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees,
   rotation->SetInputData(mesh);
   rotation->SetTransform(transform);
   rotation->Update();
-  return rotation->GetOutput();
+  vtkPolyData* view = rotation->GetOutput();
+  // The filter reports an allocation that fails and goes on with a short copy.
+  if (view->GetNumberOfPoints() != mesh->GetNumberOfPoints()) throw std::bad_alloc();
+  return view;
 }
 
 int RunViewSweep(vtkPolyData* mesh, const std::string& baseName) {
   for (const int angleX : ViewAnglesDegrees) {
     for (const int angleY : ViewAnglesDegrees) {
       for (const int angleZ : ViewAnglesDegrees) {
-        const vtkSmartPointer<vtkPolyData> view = RotatedCopy(mesh, angleX, angleY, angleZ);
         const std::string viewName = ViewName(baseName, angleX, angleY, angleZ);
-        if (!WriteOutput(viewName + ".jpg", view)) return JpegStage;
-        if (!WriteOutput(viewName + ".png", view)) return PngStage;
+        const std::string jpegName = viewName + ".jpg";
+        const std::string pngName = viewName + ".png";
+        // The rotated copy is made for the JPEG, which fails when it cannot be made.
+        vtkSmartPointer<vtkPolyData> view;
+        if (!WithinMemory(jpegName, [&] {
+              view = RotatedCopy(mesh, angleX, angleY, angleZ);
+              return WriteOutput(jpegName, view);
+            })) {
+          return JpegStage;
+        }
+        if (!WithinMemory(pngName, [&] { return WriteOutput(pngName, view); })) return PngStage;
       }
     }
   }

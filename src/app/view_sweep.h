@@ -17,11 +17,13 @@ std::string ViewName(const std::string& baseName, int angleXDegrees, int angleYD
 
 // A copy of `mesh` (not null) turned about z, then y, then x, each about the world axis
 // through the origin: the point p becomes Rx * Ry * Rz * p. Triangles and point data
-// ("Group", "RGB" as the active scalars) carry over; `mesh` is only read.
+// ("Group", "RGB" as the active scalars) carry over; `mesh` is only read. Throws
+// std::bad_alloc when memory runs out, also where the library would give a short copy.
 vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees,
                                          int angleYDegrees, int angleZDegrees);
 
 // Writes the 54 pictures of the 27 views in order. Returns NoFailure (0) when all were
 // written, otherwise the stage of the first picture that failed (JpegStage for ".jpg",
-// PngStage for ".png"); no later picture is attempted.
+// PngStage for ".png"); no later picture is attempted. Running out of memory fails the
+// picture in progress (the JPEG of a view whose rotated copy cannot be made).
 int RunViewSweep(vtkPolyData* mesh, const std::string& baseName);

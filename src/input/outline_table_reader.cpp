@@ -17,6 +17,7 @@
 #include <cstring>
 #include <locale.h>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <sys/stat.h>
 #include <vector>
@@ -76,17 +77,6 @@ class LineSplitter {
     line = std::string_view(buffer_.data() + begin_, end_ - begin_);  // last line, no LF
     begin_ = scanned_ = end_;
     return true;
-  }
-
-  // The file's line count as suggested by its size and the lines of the first chunk;
-  // 0 when nothing is known (no size, as for a pipe, or no line end yet). Meant for
-  // the first line's return, while the buffer still starts at the file's start.
-  std::size_t EstimatedLineCount() const {
-    struct stat status {};
-    if (fstat(fileno(file_), &status) != 0 || status.st_size <= 0 || end_ == 0) return 0;
-    const auto lineEnds = std::count(buffer_.data(), buffer_.data() + end_, '\n');
-    return static_cast<std::size_t>(static_cast<double>(status.st_size) *
-                                    static_cast<double>(lineEnds) / static_cast<double>(end_));
   }
 
  private:
@@ -224,13 +214,28 @@ bool ParseInteger(Cursor& cursor, std::int32_t& value) {
   return true;
 }
 
+// The smallest magnitude that single precision rounds to infinity: the largest float
+// plus half a step of its last digit.
+constexpr double SinglePrecisionOverflow = 0x1.ffffffp+127;
+
+// Coordinates and heights are stored in single precision: a real that would become
+// infinite there is no coordinate ("1e39 read as a coordinate").
+bool ParseCoordinate(Cursor& cursor, double& value) {
+  Cursor probe = cursor;
+  double parsed = 0;
+  if (!ParseReal(probe, parsed) || std::fabs(parsed) >= SinglePrecisionOverflow) return false;
+  value = parsed;
+  cursor = probe;
+  return true;
+}
+
 // Reads one field and the separator after it; false when no number starts there.
 template <typename T>
 bool ReadField(Cursor& cursor, T& value) {
   cursor.SkipWhiteSpace();
   bool parsed = false;
   if constexpr (std::is_same_v<T, double>) {
-    parsed = ParseReal(cursor, value);
+    parsed = ParseCoordinate(cursor, value);
   } else {
     parsed = ParseInteger(cursor, value);
   }
@@ -283,31 +288,25 @@ struct PointColumns {
     rgb->SetNumberOfComponents(3);
   }
 
-  // Makes room for two points per row up front, so that the columns do not grow (and
-  // get copied) step by step. Only an estimate: they still grow past it.
-  void Reserve(std::size_t rowCount) {
-    const auto pointCount = static_cast<vtkIdType>(2 * std::min(rowCount, MaxReservedRows));
-    if (pointCount == 0) return;
-    positions->Allocate(3 * pointCount);
-    group->Allocate(pointCount);
-    rgb->Allocate(3 * pointCount);
-    reserved = true;
-  }
-
   // Appends the row's bottom point, then its top point; returns the bottom id.
   std::int32_t AppendRow(const OutlineRow& row) {
-    const auto bottomId = static_cast<std::int32_t>(points->GetNumberOfPoints());
+    const auto bottomId = static_cast<std::int32_t>(2 * rowCount++);
     AppendPoint(row.x, row.y, row.z, row.group, row.r1, row.g1, row.b1);
     AppendPoint(row.x, row.y, row.z2, row.group, row.r2, row.g2, row.b2);
     return bottomId;
   }
 
+  // Throws std::bad_alloc when a column could not grow: the library's arrays report
+  // that and go on without the value.
   void InstallIn(PrismMesh* mesh) const {
-    if (reserved) {  // give back what the estimate left over
-      positions->Squeeze();
-      group->Squeeze();
-      rgb->Squeeze();
+    const vtkIdType pointCount = 2 * rowCount;
+    if (points->GetNumberOfPoints() != pointCount || group->GetNumberOfTuples() != pointCount ||
+        rgb->GetNumberOfTuples() != pointCount) {
+      throw std::bad_alloc();
     }
+    positions->Squeeze();  // the columns grow by doubling: give back what is left over
+    group->Squeeze();
+    rgb->Squeeze();
     mesh->GetPointData()->AddArray(group);
     mesh->GetPointData()->AddArray(rgb);
     mesh->GetPointData()->SetActiveScalars("RGB");
@@ -328,9 +327,7 @@ struct PointColumns {
     rgb->InsertNextTypedTuple(colour);
   }
 
-  // A cap on the up-front room (about 640 MB of address space, not of memory).
-  static constexpr std::size_t MaxReservedRows = std::size_t{1} << 24;
-  bool reserved = false;
+  vtkIdType rowCount = 0;
 };
 
 }  // namespace
@@ -343,8 +340,9 @@ bool ReadOutlineTable(OutlineList& outlines, PrismMesh* mesh, const std::string&
   LineSplitter lines(file.get());
   bool opensOutline = true;  // the next data row starts a new outline
   std::string_view line;
-  // Line 1 is the header, whatever it holds; the chunk it came in tells what to reserve.
-  if (lines.NextLine(line)) columns.Reserve(lines.EstimatedLineCount());
+  // Line 1 is the header, whatever it holds. The columns grow with the rows actually
+  // read, never with an estimate: blank or junk lines cost no memory.
+  lines.NextLine(line);
   while (lines.NextLine(line)) {
     if (line.empty()) {
       opensOutline = true;

@@ -7,6 +7,8 @@
 // or an outline break. Each field is followed by one separator character (any
 // character but white space); reading a line stops at the first missing or malformed
 // field, which keeps its default with all fields after it. x, y and z are required.
+// Coordinates and heights are stored in single precision: a real beyond its range (such
+// as 1e39) is malformed, like one beyond double range.
 #pragma once
 
 #include "input/outline_types.h"
@@ -16,5 +18,6 @@
 // Appends one outline per run of data rows to `outlines` and installs the points and
 // point arrays in `mesh` (not null). Returns false only when `path` cannot be opened as
 // a file, or names a directory; then neither argument is touched. Numbers are read in
-// the classic "C" syntax whatever the locale.
+// the classic "C" syntax whatever the locale. Throws std::bad_alloc when memory runs
+// out, with the mesh untouched.
 bool ReadOutlineTable(OutlineList& outlines, PrismMesh* mesh, const std::string& path);

@@ -8,6 +8,8 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <new>
+
 namespace {
 
 // Bottom points closer than 0.01 (squared distance below 0.0001) count as the same.
@@ -41,14 +43,16 @@ Outline WithoutClosingRepeat(const Outline& outline, vtkPoints* points) {
 }
 
 // At most 2m wall and 2(m - 2) cap triangles for an outline of m ids: room for them all
-// up front, so that the cell array does not grow by doubling on large tables.
+// up front, so that the cell array does not grow by doubling on large tables, and never
+// has to grow at all. Throws std::bad_alloc when the room cannot be had: the library
+// would report it and go on dropping triangles.
 void ReserveTriangles(const OutlineList& outlines, vtkCellArray* cells) {
   vtkIdType triangleCount = 0;
   for (const Outline& outline : outlines) {
     const auto idCount = static_cast<vtkIdType>(outline.size());
     if (idCount >= 3) triangleCount += 4 * idCount - 4;
   }
-  cells->AllocateEstimate(triangleCount, 3);
+  if (!cells->AllocateEstimate(triangleCount, 3)) throw std::bad_alloc();
 }
 
 }  // namespace

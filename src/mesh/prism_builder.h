@@ -13,6 +13,7 @@ class vtkPoints;
 // id that repeats the first) and installs them as the mesh's polygons. False, with the
 // mesh untouched, when the list is empty, the mesh or its points are absent, or an
 // outline's ids are out of range. Outlines of fewer than three ids are passed over.
+// Throws std::bad_alloc, with the mesh untouched, when memory runs out.
 bool BuildPrismMesh(const OutlineList& outlines, PrismMesh* mesh);
 
 // Appends two triangles per edge of `outline` (bottom ids), the last edge closing back

@@ -1,8 +1,9 @@
 #include "output/mesh_file_writer.h"
 
+#include "output/failure_report.h"
+#include "output/replacement_file.h"
 #include "output/writer_status.h"
 
-#include <vtkOutputWindow.h>
 #include <vtkPLYWriter.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataWriter.h>
@@ -48,13 +49,13 @@ bool IsCompleteAsciiPly(const std::string& name, vtkIdType pointCount) {
 // ("PLY write on a full disk"), and its output string stays empty in this VTK: the write
 // counts only when the file it left is a complete ASCII PLY, and a cut file is removed
 // so that it cannot pass for a complete one.
-bool WroteCompletePly(vtkPLYWriter* writer, const std::string& name, vtkPolyData* mesh) {
+bool WroteCompletePly(vtkPLYWriter* writer, const std::string& path, const std::string& name,
+                      vtkPolyData* mesh) {
   if (!WroteWithoutError(writer)) return false;
-  if (IsCompleteAsciiPly(name, mesh->GetNumberOfPoints())) return true;
+  if (IsCompleteAsciiPly(path, mesh->GetNumberOfPoints())) return true;
   std::error_code error;
-  if (std::filesystem::is_regular_file(name, error) && std::filesystem::remove(name, error)) {
-    vtkOutputWindowDisplayErrorText(
-        ("outline-extrude: " + name + " was cut short (is the disk full?) and removed\n").c_str());
+  if (std::filesystem::is_regular_file(path, error) && std::filesystem::remove(path, error)) {
+    ReportFailure(name, "the PLY file was cut short (is the disk full?) and removed");
   }
   return false;
 }
@@ -71,13 +72,17 @@ bool WriteMeshFile(const std::string& name, vtkPolyData* mesh) {
   if constexpr (std::is_same_v<Writer, vtkPLYWriter>) {
     writer->SetArrayName("RGB");
   }
+  ReplacementFile file(name);
+  if (!file.IsUsable()) return false;
   writer->SetInputData(mesh);
-  writer->SetFileName(name.c_str());
+  writer->SetFileName(file.WritePath().c_str());
+  bool written = false;
   if constexpr (std::is_same_v<Writer, vtkPLYWriter>) {
-    return WroteCompletePly(writer, name, mesh);
+    written = WroteCompletePly(writer, file.WritePath(), name, mesh);
   } else {
-    return WroteWithoutError(writer.Get());
+    written = WroteWithoutError(writer.Get());
   }
+  return written && file.PutInPlace();
 }
 
 template bool WriteMeshFile<vtkSTLWriter>(const std::string&, vtkPolyData*);

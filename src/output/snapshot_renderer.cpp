@@ -1,6 +1,8 @@
 #include "output/snapshot_renderer.h"
 
 #include "output/display_connection.h"
+#include "output/replacement_file.h"
+#include "output/run_interruption.h"
 #include "output/writer_status.h"
 
 #include <vtkActor.h>
@@ -27,6 +29,12 @@ constexpr double SurfaceColour[3] = {0.9, 0.9, 0.9};
 
 template <typename Writer>
 bool WriteSnapshot(const std::string& name, vtkPolyData* mesh) {
+  // The variant follows the writer class: PNG keeps alpha over a plain background.
+  constexpr bool isPng = std::is_same_v<Writer, vtkPNGWriter>;
+  // Should the display go away, the run ends as this picture failing.
+  const PictureInProgress picture(isPng);
+  ReplacementFile file(name);  // before any rendering: a refused name costs none
+  if (!file.IsUsable()) return false;
   // Opened before and closed after every scene object: the window draws through it.
   const DisplayConnection display;
 
@@ -36,8 +44,6 @@ bool WriteSnapshot(const std::string& name, vtkPolyData* mesh) {
   auto actor = vtkSmartPointer<vtkActor>::New();
   auto capture = vtkSmartPointer<vtkWindowToImageFilter>::New();
   auto writer = vtkSmartPointer<Writer>::New();
-  // The variant follows the writer class: PNG keeps alpha over a plain background.
-  constexpr bool isPng = std::is_same_v<Writer, vtkPNGWriter>;
 
   renderer->SetBackground(PlainBackground[0], PlainBackground[1], PlainBackground[2]);
   if constexpr (!isPng) {
@@ -54,7 +60,7 @@ bool WriteSnapshot(const std::string& name, vtkPolyData* mesh) {
 
   // Off-screen before the renderer is added and the size is set: no window appears.
   renderWindow->SetOffScreenRendering(1);
-  if (!display.LendTo(renderWindow)) return false;
+  if (!display.LendTo(renderWindow, name)) return false;
   renderWindow->AddRenderer(renderer);
   renderWindow->SetSize(ImageWidth, ImageHeight);
   renderer->ResetCamera();  // the default camera, fitted to the mesh; views turn the mesh
@@ -70,8 +76,8 @@ bool WriteSnapshot(const std::string& name, vtkPolyData* mesh) {
   if (!image) return false;
 
   writer->SetInputData(image);
-  writer->SetFileName(name.c_str());
-  return WroteWithoutError(writer.Get());
+  writer->SetFileName(file.WritePath().c_str());
+  return WroteWithoutError(writer.Get()) && file.PutInPlace();
 }
 
 template bool WriteSnapshot<vtkPNGWriter>(const std::string&, vtkPolyData*);

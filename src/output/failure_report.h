@@ -1,0 +1,23 @@
+// Failure reports: the few messages the program prints of its own, each one plain line
+// on standard error that names the file and what failed. They are for faults that the
+// library cannot report itself (no display, a cut or refused output, out of memory).
+#pragma once
+
+#include <new>
+#include <string>
+
+// Prints "outline-extrude: SUBJECT: WHAT" and a line end on standard error.
+void ReportFailure(const std::string& subject, const std::string& what);
+
+// Runs `stage` and returns its result; running out of memory in it (std::bad_alloc,
+// also thrown where the library's arrays fail to grow) makes it false, with the message
+// "SUBJECT: out of memory", instead of ending the process.
+template <typename Stage>
+bool WithinMemory(const std::string& subject, Stage&& stage) {
+  try {
+    return stage();
+  } catch (const std::bad_alloc&) {
+    ReportFailure(subject, "out of memory");
+    return false;
+  }
+}
