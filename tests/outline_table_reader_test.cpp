@@ -183,6 +183,15 @@ const ReaderCase ReaderCases[] = {
     {"RealBeyondDoubleRangeIsMalformed", "h\n0,0,1,1e999,7,255,0,0\n", {Plain(0, 0, 1)}, {{0}}},
     {"NegativeRealBeyondDoubleRangeIsMalformed", "h\n0,0,1,-1e999,7,255,0,0\n",
      {Plain(0, 0, 1)}, {{0}}},
+    // Coordinates are stored in single precision: what it turns infinite is malformed
+    // ("1e39 read as a coordinate"); its largest value still reads.
+    {"SinglePrecisionOverflowInXIsABreak", "h\n1e39,0,0,1\n", {}, {}},
+    {"SinglePrecisionOverflowInYIsABreak", "h\n0,-1e39,0,1\n", {}, {}},
+    {"SinglePrecisionOverflowInZIsABreak", "h\n0,0,3.5e38,1\n", {}, {}},
+    {"SinglePrecisionOverflowInZ2IsMalformed", "h\n0,0,1,-1e39,7,255,0,0\n", {Plain(0, 0, 1)},
+     {{0}}},
+    {"LargestSinglePrecisionValueReads", "h\n0,0,1,3.4028235e38\n",
+     {{0, 0, 1, 3.4028235e38, 0, White, White}}, {{0}}},
     {"UnderflowingRealReadsZero", "h\n0,0,1,1e-400,7,255,0,0\n", {{0, 0, 1, 0, 7, Red, Red}},
      {{0}}},
     {"DoubleSignInRealIsMalformed", "h\n0,0,1,+-5,7,255,0,0\n", {Plain(0, 0, 1)}, {{0}}},

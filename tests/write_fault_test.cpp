@@ -32,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uintmax_t PageSize = SmallDisk::PageSize;
+const char* const MeshExtensions[] = {".stl", ".ply", ".vtk", ".vtp"};
 
 // A clockwise regular polygon of `cornerCount` rows from height 0 to 1, red at the
 // bottom and blue at the top.
@@ -86,30 +87,19 @@ int RunWithoutDisplay(const fs::path& table) {
   return exitCode;
 }
 
-const char* const MeshExtensions[] = {".stl", ".ply", ".vtk", ".vtp"};
-
-struct FullDiskCase {
-  const char* extension;
-  bool leavesNoFile;  // false: the library leaves the cut file, and says the write failed
-};
-
-// The legacy writers delete what they began; the PLY check removes its cut file.
-const FullDiskCase FullDiskCases[] = {
-    {".stl", true}, {".ply", true}, {".vtk", true}, {".vtp", false}};
-
-// Each mesh writer, given a mesh far larger than the disk, reports the failure.
+// Each mesh writer, given a mesh far larger than the disk, reports the failure, and
+// nothing is left: no cut file under the name, no temporary file beside it (the .vtp
+// writer itself would leave its cut file).
 TEST(WriteFault, EveryMeshWriterFailsOnAFullDisk) {
   const SmallDisk disk(4 * PageSize);
   if (!disk.IsMounted()) {
     GTEST_SKIP() << NoSmallDisk;
   }
   const vtkSmartPointer<vtkPolyData> mesh = PolygonPrism(2000);
-  for (const FullDiskCase& fullDiskCase : FullDiskCases) {
-    SCOPED_TRACE(fullDiskCase.extension);
-    const fs::path name = disk.Path() / (std::string("mesh") + fullDiskCase.extension);
-    EXPECT_FALSE(WriteOutput(name.string(), mesh));
-    EXPECT_TRUE(!fullDiskCase.leavesNoFile || !fs::exists(name)) << "a cut file is left";
-    fs::remove(name);
+  for (const char* extension : MeshExtensions) {
+    SCOPED_TRACE(extension);
+    EXPECT_FALSE(WriteOutput((disk.Path() / (std::string("mesh") + extension)).string(), mesh));
+    EXPECT_TRUE(fs::is_empty(disk.Path())) << "a cut or temporary file is left";
   }
 }
 
@@ -164,12 +154,11 @@ TEST(WriteFault, DriverStopsAtTheMeshFileThatDoesNotFit) {
       const std::string name = std::string("t_3D") + MeshExtensions[file];
       if (file < failing) {
         EXPECT_EQ(sizes.count(name) ? sizes.at(name) : 0, completeSizes[file]) << name;
-      } else if (file > failing) {
-        EXPECT_EQ(sizes.count(name), 0u) << name;
-      } else if (sizes.count(name)) {
-        EXPECT_LT(sizes.at(name), completeSizes[file]) << name << " is cut, and not complete";
+      } else {
+        EXPECT_EQ(sizes.count(name), 0u) << name << " is left, cut or not attempted";
       }
     }
+    EXPECT_EQ(sizes.size(), failing + 2) << "the table, the filler, the complete files only";
     pagesBefore += failingPages;
   }
 }

@@ -1,0 +1,156 @@
+// Safe outputs while rendering: an X server without OpenGL, one that goes away in the
+// middle of a run, and a picture the user may not overwrite each end in the exit code
+// of the picture's stage, with a one-line message and no cut or temporary file. Each
+// case starts a private Xvfb of its own.
+#include "app/driver.h"
+#include "support/program_run.h"
+#include "support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+// A private Xvfb with -noreset and the given extra arguments, stopped on destruction.
+class PrivateXvfb {
+ public:
+  explicit PrivateXvfb(const std::vector<std::string>& extraArguments) {
+    int channel[2];
+    if (pipe(channel) != 0) return;
+    std::vector<std::string> arguments = {"Xvfb", "-displayfd", std::to_string(channel[1]),
+                                          "-screen", "0", "1280x1024x24", "-noreset",
+                                          "-nolisten", "tcp"};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(channel[0]);
+      execvp("Xvfb", argv.data());
+      _exit(127);
+    }
+    close(channel[1]);
+    std::string number;  // "N\n" once the server is ready, maybe in more than one write
+    char digit = 0;
+    while (read(channel[0], &digit, 1) == 1 && digit != '\n') number += digit;
+    close(channel[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~PrivateXvfb() { Stop(); }
+  PrivateXvfb(const PrivateXvfb&) = delete;
+  PrivateXvfb& operator=(const PrivateXvfb&) = delete;
+
+  // ":N", or empty when the server did not come up.
+  const std::string& Display() const { return display_; }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+const char* const SquareTable =
+    "x,y,z,z2,group,r1,g1,b1,r2,g2,b2\n"
+    "0,0,0,1,1,255,0,0,0,0,255\n"
+    "0,1,0,1,1,255,0,0,0,0,255\n"
+    "1,1,0,1,1,255,0,0,0,0,255\n"
+    "1,0,0,1,1,255,0,0,0,0,255\n";
+
+// The converter on t.csv in `directory` on the display `display`.
+ProgramOptions ConverterOn(const fs::path& directory, const std::string& display) {
+  std::ofstream(directory / "t.csv") << SquareTable;
+  setenv("DISPLAY", display.c_str(), 1);  // the child inherits it
+  ProgramOptions options;
+  options.directory = directory;
+  options.arguments = {"t.csv"};
+  options.withDisplay = true;
+  return options;
+}
+
+std::vector<std::string> HiddenEntries(const fs::path& directory) {
+  std::vector<std::string> hidden;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    if (entry.path().filename().string()[0] == '.') hidden.push_back(entry.path().string());
+  }
+  return hidden;
+}
+
+std::size_t PicturesIn(const ScratchDirectory& directory) {
+  return directory.RegularFiles("t_3D-").size();
+}
+
+class SafeOutputRender : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* display = std::getenv("DISPLAY")) previousDisplay_ = display;
+  }
+  void TearDown() override {
+    if (previousDisplay_.empty()) {
+      unsetenv("DISPLAY");
+    } else {
+      setenv("DISPLAY", previousDisplay_.c_str(), 1);
+    }
+  }
+
+ private:
+  std::string previousDisplay_;
+};
+
+// A display without GLX fails the first picture (stage 9) with a message; the library
+// would abort the process.
+TEST_F(SafeOutputRender, DisplayWithoutOpenGlFailsTheFirstPicture) {
+  const PrivateXvfb server({"-extension", "GLX"});
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  const ScratchDirectory directory("safe_output_render_");
+  const ProgramResult result = RunProgramToEnd(ConverterOn(directory.Path(), server.Display()));
+  EXPECT_EQ(result.exitStatus, ExitStatusFor(-109));
+  EXPECT_NE(result.standardError.find("t_3D-30x-30y-30z.jpg: the X display has no OpenGL"),
+            std::string::npos)
+      << result.standardError;
+  EXPECT_EQ(directory.RegularFiles("t_3D").size(), 4u);  // the mesh files
+  EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+}
+
+// The X server goes away after a few pictures: the picture in progress fails its stage
+// (9 or 10, never Xlib's status 1), nothing cut or temporary is left, and the pictures
+// written before it stay.
+TEST_F(SafeOutputRender, DisplayLostMidRunFailsThePictureInProgress) {
+  PrivateXvfb server({});
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  const ScratchDirectory directory("safe_output_render_");
+  RunningProgram program(ConverterOn(directory.Path(), server.Display()));
+  for (int wait = 0; wait < 6000 && PicturesIn(directory) < 3; ++wait) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_GE(PicturesIn(directory), 3u) << "the run drew no pictures";
+  server.Stop();
+  const ProgramResult result = program.Wait();
+
+  EXPECT_TRUE(result.exitStatus == ExitStatusFor(-109) || result.exitStatus == ExitStatusFor(-110))
+      << "status " << result.exitStatus << ", signal " << result.signal;
+  EXPECT_NE(result.standardError.find("outline-extrude: "), std::string::npos);
+  EXPECT_LT(PicturesIn(directory), 54u);
+  EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+}
+
+}  // namespace

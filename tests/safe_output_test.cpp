@@ -1,0 +1,409 @@
+// Safe outputs: whatever stands at an output's name, whatever limit the run hits and
+// whatever signal arrives, an output's name holds the earlier file or the complete new
+// one, never a cut file, and the run ends in its own exit code. The built program runs
+// with DISPLAY unset, so a run that gets past its mesh files stops at its first picture
+// (stage 9); the pictures' cases are in safe_output_render_test.
+#include "app/driver.h"
+#include "app/view_sweep.h"
+#include "input/outline_table_reader.h"
+#include "mesh/prism_builder.h"
+#include "support/program_run.h"
+#include "support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <vtkCellArray.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataReader.h>
+#include <vtkSmartPointer.h>
+#include <vtkXMLPolyDataReader.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
+const char* const MeshExtensions[] = {".stl", ".ply", ".vtk", ".vtp"};
+constexpr int StageOfFirstPicture = -109;
+
+// A clockwise circle of `rows` rows from height 0 to 1, red below and blue above (or
+// green above when `green`), in one outline.
+std::string CircleTable(int rows, bool green = false) {
+  std::string table = "x,y,z,z2,group,r1,g1,b1,r2,g2,b2\n";
+  char row[96];
+  for (int corner = 0; corner < rows; ++corner) {
+    const double angle = -2.0 * M_PI * corner / rows;
+    std::snprintf(row, sizeof row, "%.3f,%.3f,0,1,1,255,0,0,0,%s\n", 1000 * std::cos(angle),
+                  1000 * std::sin(angle), green ? "255,0" : "0,255");
+    table += row;
+  }
+  return table;
+}
+
+// `pairs` outlines of two rows: many points, no triangle.
+std::string PointPairsTable(int pairs) {
+  std::string table = "x,y,z\n";
+  for (int pair = 0; pair < pairs; ++pair) table += "1,2,3\n4,5,6\n\n";
+  return table;
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The hidden entries of a directory: temporary files left behind.
+std::vector<std::string> HiddenEntries(const fs::path& directory) {
+  std::vector<std::string> hidden;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] == '.') hidden.push_back(name);
+  }
+  return hidden;
+}
+
+// The converter on t.csv in `directory`, without a display.
+ProgramOptions ConverterIn(const fs::path& directory) {
+  ProgramOptions options;
+  options.directory = directory;
+  options.arguments = {"t.csv"};
+  return options;
+}
+
+ProgramResult Convert(const fs::path& directory, std::vector<std::pair<int, rlim_t>> limits = {},
+                      std::optional<uid_t> user = std::nullopt) {
+  ProgramOptions options = ConverterIn(directory);
+  options.limits = std::move(limits);
+  options.user = user;
+  return RunProgramToEnd(options);
+}
+
+int StatusOf(int exitCode) { return ExitStatusFor(exitCode); }
+
+// The triangles of a mesh file as the library reads it back; -1 when it cannot.
+vtkIdType TrianglesIn(const fs::path& file) {
+  if (file.extension() == ".vtp") {
+    auto reader = vtkSmartPointer<vtkXMLPolyDataReader>::New();
+    reader->SetFileName(file.c_str());
+    reader->Update();
+    return reader->GetErrorCode() == 0 ? reader->GetOutput()->GetNumberOfPolys() : -1;
+  }
+  auto reader = vtkSmartPointer<vtkPolyDataReader>::New();
+  reader->SetFileName(file.c_str());
+  reader->Update();
+  return reader->GetOutput() ? reader->GetOutput()->GetNumberOfPolys() : -1;
+}
+
+// The facets of an ASCII STL file and the element lines a PLY file's header promises
+// against those it holds: both say whether the file is whole.
+long CountOf(const std::string& text, const std::string& word) {
+  long count = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// --- What stands at an output's name ---------------------------------------------------
+
+// A symbolic link at an output's name is replaced by the new file; what it pointed to,
+// a file outside the folder or the table itself, keeps every byte.
+TEST(SafeOutput, SymbolicLinkAtAnOutputNameIsReplacedNotFollowed) {
+  for (const char* extension : MeshExtensions) {
+    SCOPED_TRACE(extension);
+    const ScratchDirectory outside("safe_output_outside_");
+    const ScratchDirectory directory("safe_output_");
+    const std::string table = CircleTable(6);
+    WriteText(directory.Path() / "t.csv", table);
+    WriteText(outside.Path() / "precious.txt", "precious");
+    const fs::path output = directory.Path() / (std::string("t_3D") + extension);
+    fs::create_symlink(outside.Path() / "precious.txt", output);
+    fs::create_symlink("t.csv", directory.Path() / "t_3D.vtk.csv");  // untouched bystander
+    if (std::string(extension) == ".ply") {
+      fs::remove(output);
+      fs::create_symlink("t.csv", output);  // the table itself
+    }
+
+    EXPECT_EQ(Convert(directory.Path()).exitStatus, StatusOf(StageOfFirstPicture));
+    EXPECT_EQ(ReadText(outside.Path() / "precious.txt"), "precious");
+    EXPECT_EQ(ReadText(directory.Path() / "t.csv"), table);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(output)));
+    EXPECT_EQ(TrianglesIn(directory.Path() / "t_3D.vtk"), 12 + 8);
+  }
+}
+
+void MakeNamedPipe(const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }
+
+void MakeSocket(const fs::path& path) {
+  const int socketFile = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(socketFile, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(socketFile);
+}
+
+void MakeCharacterDevice(const fs::path& path) {
+  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "making a device node needs root";
+  }
+}
+
+struct SpecialFileCase {
+  const char* name;
+  void (*make)(const fs::path& path);
+  const char* extension;
+  int exitCode;
+};
+
+const SpecialFileCase SpecialFileCases[] = {
+    {"NamedPipeAtStl", MakeNamedPipe, ".stl", -105},
+    {"NamedPipeAtPly", MakeNamedPipe, ".ply", -106},
+    {"SocketAtVtk", MakeSocket, ".vtk", -107},
+    {"DeviceAtVtp", MakeCharacterDevice, ".vtp", -108},
+};
+
+class SpecialFileAtOutputName : public testing::TestWithParam<SpecialFileCase> {};
+
+// A pipe, socket or device at an output's name is never opened: no hang, nothing read
+// or written; that output's stage fails at once and the special file stays.
+TEST_P(SpecialFileAtOutputName, FailsItsStageWithoutOpeningIt) {
+  const SpecialFileCase& special = GetParam();
+  const ScratchDirectory directory("safe_output_");
+  WriteText(directory.Path() / "t.csv", CircleTable(6));
+  const fs::path output = directory.Path() / (std::string("t_3D") + special.extension);
+  special.make(output);
+  if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure()) return;
+  const fs::file_type type = fs::symlink_status(output).type();
+
+  const ProgramResult result = RunProgramToEnd(ConverterIn(directory.Path()), seconds(30));
+  EXPECT_FALSE(result.timedOut) << "the run hung on the special file";
+  EXPECT_EQ(result.exitStatus, StatusOf(special.exitCode));
+  EXPECT_NE(result.standardError.find("named pipe, socket or device"), std::string::npos)
+      << result.standardError;
+  EXPECT_EQ(fs::symlink_status(output).type(), type);
+  EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpecialFileAtOutputName, testing::ValuesIn(SpecialFileCases),
+                         [](const testing::TestParamInfo<SpecialFileCase>& testCase) {
+                           return std::string(testCase.param.name);
+                         });
+
+// An output the user may not write, stale (an earlier run's file of this very mesh, as
+// the file check would accept it) or foreign (another mesh's), fails its stage and keeps
+// every byte. Runs as nobody in a folder nobody owns; the files belong to root.
+TEST(SafeOutput, ReadOnlyOutputFailsItsStageAndStaysAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  struct ReadOnlyCase {
+    const char* name;
+    std::string earlierTable;  // what the read-only t_3D.ply was written from
+  };
+  const ReadOnlyCase cases[] = {{"Stale", CircleTable(6, /*green=*/true)},
+                                {"Foreign", CircleTable(9)}};
+  for (const ReadOnlyCase& readOnly : cases) {
+    SCOPED_TRACE(readOnly.name);
+    const ScratchDirectory directory("safe_output_");
+    WriteText(directory.Path() / "t.csv", readOnly.earlierTable);
+    ASSERT_EQ(Convert(directory.Path()).exitStatus, StatusOf(StageOfFirstPicture));
+    const fs::path ply = directory.Path() / "t_3D.ply";
+    const std::string earlier = ReadText(ply);
+    fs::permissions(ply, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const char* other : {"t_3D.stl", "t_3D.vtk", "t_3D.vtp"}) fs::remove(directory.Path() / other);
+    WriteText(directory.Path() / "t.csv", CircleTable(6));
+    ASSERT_EQ(chown(directory.Path().c_str(), NobodyId, NobodyId), 0);
+
+    const ProgramResult result = Convert(directory.Path(), {}, NobodyId);
+    if (!result.started) GTEST_SKIP() << "nobody cannot run " << OUTLINE_EXTRUDE_EXECUTABLE;
+    EXPECT_EQ(result.exitStatus, StatusOf(-106));
+    EXPECT_NE(result.standardError.find("t_3D.ply: cannot replace it"), std::string::npos)
+        << result.standardError;
+    EXPECT_EQ(ReadText(ply), earlier);
+    EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+  }
+}
+
+// --- Limits and signals ------------------------------------------------------------------
+
+// Under a file-size limit the run fails the stage of the first file that does not fit,
+// instead of being killed by SIGXFSZ: the files before it are complete, the cut one is
+// gone, and no temporary file is left. Every stage that some limit can fail first is
+// tried, on a prism table and on a table of points alone (where the .ply is the largest).
+TEST(SafeOutput, FileSizeLimitFailsTheStageOfTheFileThatDoesNotFit) {
+  for (const std::string& table : {CircleTable(300), PointPairsTable(3000)}) {
+    std::vector<std::string> complete;
+    {
+      const ScratchDirectory directory("safe_output_");
+      WriteText(directory.Path() / "t.csv", table);
+      ASSERT_EQ(Convert(directory.Path()).exitStatus, StatusOf(StageOfFirstPicture));
+      for (const char* extension : MeshExtensions) {
+        complete.push_back(ReadText(directory.Path() / (std::string("t_3D") + extension)));
+      }
+    }
+    std::size_t largestBefore = 0;
+    for (std::size_t failing = 0; failing < 4; ++failing) {
+      if (complete[failing].size() <= largestBefore) continue;  // no limit fails it first
+      SCOPED_TRACE(MeshExtensions[failing]);
+      const ScratchDirectory directory("safe_output_");
+      WriteText(directory.Path() / "t.csv", table);
+      const ProgramResult result =
+          Convert(directory.Path(), {{RLIMIT_FSIZE, complete[failing].size() - 1}});
+      EXPECT_EQ(result.exitStatus, StatusOf(-(105 + static_cast<int>(failing))));
+      for (std::size_t file = 0; file < 4; ++file) {
+        const fs::path path = directory.Path() / (std::string("t_3D") + MeshExtensions[file]);
+        if (file < failing) {
+          EXPECT_EQ(ReadText(path), complete[file]) << path;
+        } else {
+          EXPECT_FALSE(fs::exists(path)) << path;
+        }
+      }
+      EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+      largestBefore = std::max(largestBefore, complete[failing].size());
+    }
+  }
+}
+
+// SIGTERM, SIGINT or SIGHUP while a large .stl is written: the process ends by that
+// signal, its temporary file is removed, and the .stl of an earlier run stays whole.
+TEST(SafeOutput, SignalWhileWritingLeavesNoCutOrTemporaryFile) {
+  const std::string table = CircleTable(60000);  // an .stl of some 50 MB
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    const ScratchDirectory directory("safe_output_");
+    WriteText(directory.Path() / "t.csv", table);
+    WriteText(directory.Path() / "t_3D.stl", "solid earlier\nendsolid earlier\n");
+
+    RunningProgram program(ConverterIn(directory.Path()));
+    bool writing = false;  // the temporary .stl has begun to fill
+    for (int wait = 0; wait < 3000 && !writing; ++wait) {
+      for (const std::string& name : HiddenEntries(directory.Path())) {
+        std::error_code error;
+        writing = writing || fs::file_size(directory.Path() / name, error) > 0;
+      }
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(writing) << "the .stl was never begun";
+    kill(program.Pid(), signalNumber);
+    const ProgramResult result = program.Wait();
+
+    EXPECT_EQ(result.signal, signalNumber);
+    EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+    EXPECT_EQ(ReadText(directory.Path() / "t_3D.stl"), "solid earlier\nendsolid earlier\n");
+    EXPECT_FALSE(fs::exists(directory.Path() / "t_3D.ply"));
+  }
+}
+
+// Two runs on one table at the same time: both get through their mesh files, and every
+// file is whole, one run's or the other's.
+TEST(SafeOutput, TwoRunsOnOneTableBothSucceed) {
+  const ScratchDirectory directory("safe_output_");
+  const int rows = 20000;
+  WriteText(directory.Path() / "t.csv", CircleTable(rows));
+  RunningProgram first(ConverterIn(directory.Path()));
+  RunningProgram second(ConverterIn(directory.Path()));
+  EXPECT_EQ(first.Wait().exitStatus, StatusOf(StageOfFirstPicture));
+  EXPECT_EQ(second.Wait().exitStatus, StatusOf(StageOfFirstPicture));
+
+  const long triangles = 4L * rows - 4;
+  EXPECT_EQ(CountOf(ReadText(directory.Path() / "t_3D.stl"), "endfacet"), triangles);
+  const std::string ply = ReadText(directory.Path() / "t_3D.ply");
+  EXPECT_NE(ply.find("element vertex " + std::to_string(2 * rows) + "\n"), std::string::npos);
+  EXPECT_EQ(CountOf(ply, "\n3 "), triangles);
+  EXPECT_EQ(TrianglesIn(directory.Path() / "t_3D.vtk"), triangles);
+  EXPECT_EQ(TrianglesIn(directory.Path() / "t_3D.vtp"), triangles);
+  EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+}
+
+// --- Memory -------------------------------------------------------------------------------
+
+// The program starts with some 70 MiB of address space (its libraries); reading
+// PointPairsTable(1500000) needs over 300 MiB more.
+constexpr rlim_t ReadingAddressSpace = rlim_t{250} << 20;
+
+// Out of memory while reading a table ends the run as that table failing to read, with
+// a one-line message, instead of an abort.
+TEST(SafeOutput, OutOfMemoryWhileReadingFailsTheReadStage) {
+  if (UnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs an unlimited address space";
+  const ScratchDirectory directory("safe_output_");
+  WriteText(directory.Path() / "t.csv", PointPairsTable(1500000));  // some 250 MB of mesh
+  const ProgramResult result =
+      Convert(directory.Path(), {{RLIMIT_AS, ReadingAddressSpace}});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitStatus, StatusOf(-103));
+  EXPECT_NE(result.standardError.find("outline-extrude: t.csv: out of memory\n"),
+            std::string::npos)
+      << result.standardError;
+}
+
+// The address space this process holds (its VmSize), in bytes.
+rlim_t CurrentAddressSpace() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  for (rlim_t kib = 0; status >> key;) {
+    if (key == "VmSize:" && status >> kib) return kib << 10;
+  }
+  return 0;
+}
+
+// Out of memory while turning the mesh for a view fails that view's JPEG (stage 9) with a
+// message, after the mesh files: checked in a child process whose address space is cut
+// to just above what it holds once the mesh is built.
+TEST(SafeOutput, OutOfMemoryForTheRotatedCopyFailsTheJpegStage) {
+  if (UnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs an unlimited address space";
+  const ScratchDirectory directory("safe_output_");
+  WriteText(directory.Path() / "t.csv", PointPairsTable(1000000));  // 24 MB of positions
+  auto mesh = vtkSmartPointer<vtkPolyData>::New();
+  OutlineList outlines;
+  ASSERT_TRUE(ReadOutlineTable(outlines, mesh, directory.File("t.csv")));
+  ASSERT_TRUE(BuildPrismMesh(outlines, mesh));
+
+  const pid_t child = fork();
+  if (child == 0) {
+    unsetenv("DISPLAY");
+    const rlimit limit{CurrentAddressSpace() + (4 << 20), RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &limit);
+    _exit(RunViewSweep(mesh, directory.File("t_3D")));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the sweep died by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 9);
+  EXPECT_EQ(directory.RegularFiles("t_3D"), std::set<std::string>{});
+}
+
+}  // namespace
