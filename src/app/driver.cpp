@@ -46,8 +46,9 @@ std::string BaseName(const std::string& tablePath) {
 
 int RunOutlineExtrude(int argc, const char* const argv[]) {
   if (argc < 1) return -1;
-  // Held for the whole run, so that a virtual X server never sees its last client
-  // leave between two pictures and resets under the next one.
+  // Never drawn through (every picture opens a connection of its own); held for the
+  // whole run only so that a virtual X server started without -noreset never sees its
+  // last client leave between two pictures and resets under the next one.
   const DisplayConnection keepAlive;
   for (int position = 1; position < argc; ++position) {
     const int failedStage = ConvertTable(argv[position]);

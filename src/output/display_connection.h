@@ -16,11 +16,11 @@ class DisplayConnection {
   DisplayConnection(const DisplayConnection&) = delete;
   DisplayConnection& operator=(const DisplayConnection&) = delete;
 
-  bool IsOpen() const { return display_ != nullptr; }
-
   // Lets an X render window draw through this connection instead of opening its own.
-  // False, with an error through the library's error output, when the window needs a
-  // display and this connection is empty. The window must be destroyed first.
+  // False, with a one-line error through the library's error output, when the window
+  // needs a display and this connection is empty: one of the two places where an
+  // operation prints (the other: a cut PLY file, in WriteMeshFile). The window must be
+  // destroyed first.
   bool LendTo(vtkRenderWindow* window) const;
 
  private:

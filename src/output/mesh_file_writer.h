@@ -12,8 +12,12 @@ class vtkSTLWriter;
 class vtkXMLPolyDataWriter;
 
 // Writes `mesh` (not null) to `name` with a new writer of class Writer. True exactly
-// when the writer reports no error. Instantiated for vtkSTLWriter, vtkPLYWriter,
-// vtkXMLPolyDataWriter and vtkPolyDataWriter.
+// when the writer reports no error and, for vtkPLYWriter only, the file then holds a
+// complete ASCII PLY with the mesh's vertex count: that writer reports neither a
+// missing directory nor a full disk. A cut PLY file is removed with a one-line message
+// through the library's error output, one of the two places where an operation prints
+// (the other: DisplayConnection::LendTo without a display). Instantiated for
+// vtkSTLWriter, vtkPLYWriter, vtkXMLPolyDataWriter and vtkPolyDataWriter.
 template <typename Writer>
 bool WriteMeshFile(const std::string& name, vtkPolyData* mesh);
 
