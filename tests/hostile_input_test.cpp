@@ -7,6 +7,8 @@
 #include "app/driver.h"
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
+#include "support/run_program.h"
+#include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,6 @@
 
 #include <fcntl.h>
 #include <sys/types.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -217,28 +218,13 @@ std::set<std::string> AddedEntries(const Snapshot& before, const Snapshot& after
 }
 
 constexpr uid_t NobodyId = 65534;
-constexpr int CannotStart = 127;  // the child could not become the user or run the program
 
 // Runs the executable on `arguments` in `directory` with DISPLAY unset, as the user
 // `userId` when it is set; returns its exit status, or -1 when it did not exit.
 int RunExecutable(const fs::path& directory, const std::vector<std::string>& arguments,
                   std::optional<uid_t> userId = std::nullopt) {
-  std::vector<const char*> argv = {OUTLINE_EXTRUDE_EXECUTABLE};
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    unsetenv("DISPLAY");
-    const bool asUser = !userId || (setgroups(0, nullptr) == 0 && setgid(*userId) == 0 &&
-                                    setuid(*userId) == 0);
-    if (asUser && chdir(directory.c_str()) == 0) {
-      execv(argv[0], const_cast<char* const*>(argv.data()));
-    }
-    _exit(CannotStart);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  const ScopedUnsetDisplay noDisplay;
+  return RunProgram(OUTLINE_EXTRUDE_EXECUTABLE, arguments, {directory, userId, ""});
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
@@ -390,7 +376,7 @@ TEST_P(NonTablePath, FailsItsStageAndWritesNothing) {
 
   const Snapshot before = SnapshotOf(directory.Path());
   const int status = RunExecutable(directory.Path(), {pathCase.argument}, userId);
-  if (userId && status == CannotStart) {
+  if (userId && status == ProgramDidNotStart) {
     GTEST_SKIP() << "root reads every file, and nobody cannot run " << OUTLINE_EXTRUDE_EXECUTABLE;
   }
   EXPECT_EQ(status, ExitStatusFor(pathCase.exitCode));
