@@ -9,8 +9,8 @@ namespace {
 
 // In the child: only calls that are safe between fork and exec.
 bool PrepareChild(const ProgramRun& run, const char* errorFile) {
-  if (run.userId && !(setgroups(0, nullptr) == 0 && setgid(*run.userId) == 0 &&
-                      setuid(*run.userId) == 0)) {
+  if (run.userId &&
+      !(setgroups(0, nullptr) == 0 && setgid(*run.userId) == 0 && setuid(*run.userId) == 0)) {
     return false;
   }
   if (chdir(run.directory.c_str()) != 0) return false;
