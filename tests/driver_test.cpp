@@ -5,6 +5,7 @@
 // with the view sweep.
 #include "app/driver.h"
 
+#include "support/case_names.h"
 #include "support/run_program.h"
 #include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
@@ -43,6 +44,10 @@ struct DriverCase {
   int exitCode;
   std::set<std::string> newFiles;  // what the run adds to its directory
 };
+
+void PrintTo(const DriverCase& driverCase, std::ostream* out) {
+  *out << driverCase.name << " (exit code " << driverCase.exitCode << ")";
+}
 
 const std::set<std::string> MeshFilesOfT = {"t_3D.stl", "t_3D.ply", "t_3D.vtk", "t_3D.vtp"};
 
@@ -131,10 +136,7 @@ TEST_P(DriverRun, Executable) {
   EXPECT_EQ(NewEntries(), driverCase.newFiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DriverRun, testing::ValuesIn(DriverCases),
-                         [](const testing::TestParamInfo<DriverCase>& caseInfo) {
-                           return std::string(caseInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, DriverRun, testing::ValuesIn(DriverCases), NamedAfterCase());
 
 TEST(RunOutlineExtrude, ArgumentCountBelowOneIsMinusOne) {
   const char* const argv[] = {nullptr};

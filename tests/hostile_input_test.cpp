@@ -7,6 +7,7 @@
 #include "app/driver.h"
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
+#include "support/case_names.h"
 #include "support/run_program.h"
 #include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
@@ -161,6 +162,10 @@ struct HostileCase {
   bool stlNameTaken;    // t_3D.stl is a directory, so the run stops right after the build
 };
 
+void PrintTo(const HostileCase& hostileCase, std::ostream* out) {
+  *out << hostileCase.name << " (exit code " << hostileCase.exitCode << ")";
+}
+
 const std::set<std::string> MeshFiles = {"t_3D.stl", "t_3D.ply", "t_3D.vtk", "t_3D.vtp"};
 
 const HostileCase HostileCases[] = {
@@ -305,10 +310,7 @@ TEST_P(HostileTable, EndsInItsExitCodeWithBoundedMemory) {
   EXPECT_EQ(AddedEntries(before, SnapshotOf(directory.Path())), expectedFiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileTable, testing::ValuesIn(HostileCases),
-                         [](const testing::TestParamInfo<HostileCase>& testCase) {
-                           return std::string(testCase.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, HostileTable, testing::ValuesIn(HostileCases), NamedAfterCase());
 
 // Numbers outside the integer syntax end the row's reading at the group column (group
 // 0), or stop the integer early: "1e999" is the group 1 followed by the separator "e".
@@ -365,6 +367,11 @@ const PathCase PathCases[] = {
     {"CharacterDeviceReadsAsEmptyTable", MakeCharacterDevice, "x.csv", -104, false},
 };
 
+void PrintTo(const PathCase& pathCase, std::ostream* out) {
+  *out << pathCase.name << " (\"" << pathCase.argument << "\", exit code " << pathCase.exitCode
+       << ")";
+}
+
 class NonTablePath : public testing::TestWithParam<PathCase> {};
 
 TEST_P(NonTablePath, FailsItsStageAndWritesNothing) {
@@ -383,10 +390,7 @@ TEST_P(NonTablePath, FailsItsStageAndWritesNothing) {
   EXPECT_EQ(AddedEntries(before, SnapshotOf(directory.Path())), std::set<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NonTablePath, testing::ValuesIn(PathCases),
-                         [](const testing::TestParamInfo<PathCase>& testCase) {
-                           return std::string(testCase.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, NonTablePath, testing::ValuesIn(PathCases), NamedAfterCase());
 
 // A pipe fed by another thread is read like a file: the run writes its mesh files.
 TEST(NonTablePathPipe, NamedPipeReadsLikeAFile) {

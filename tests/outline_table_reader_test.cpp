@@ -3,6 +3,7 @@
 // with the rows each table should give.
 #include "input/outline_table_reader.h"
 
+#include "support/case_names.h"
 #include "support/read_file.h"
 #include "support/scratch_directory.h"
 
@@ -51,6 +52,10 @@ struct ReaderCase {
   std::vector<RowResult> rows;
   OutlineList outlines;
 };
+
+void PrintTo(const ReaderCase& readerCase, std::ostream* out) {
+  *out << readerCase.name;
+}
 
 const char* const ScratchPrefix = "outline_table_reader_";
 
@@ -224,9 +229,7 @@ TEST_P(OutlineTableReaderCases, ReadsRowsAndOutlines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, OutlineTableReaderCases, testing::ValuesIn(ReaderCases),
-                         [](const testing::TestParamInfo<ReaderCase>& caseInfo) {
-                           return std::string(caseInfo.param.name);
-                         });
+                         NamedAfterCase());
 
 // The three squares of the fixture, read with or without CRs before their LFs.
 TEST(OutlineTableReader, CrLfFixtureReadsLikeItsLfCopy) {

@@ -4,6 +4,7 @@
 // scene is built (a null mesh); rendering is tested with the snapshot renderer.
 #include "output/output_dispatcher.h"
 
+#include "support/case_names.h"
 #include "support/read_file.h"
 #include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
@@ -39,6 +40,10 @@ struct NameCase {
   const char* outputName;
   Format format;
 };
+
+void PrintTo(const NameCase& nameCase, std::ostream* out) {
+  *out << nameCase.name << " (\"" << nameCase.outputName << "\")";
+}
 
 const NameCase NameCases[] = {
     {"FiveCharacterName", "a.stl", Format::Stl},
@@ -233,9 +238,7 @@ TEST_P(OutputDispatcherNames, WritesTheFormatOfTheExtensionOrNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, OutputDispatcherNames, testing::ValuesIn(NameCases),
-                         [](const testing::TestParamInfo<NameCase>& caseInfo) {
-                           return std::string(caseInfo.param.name);
-                         });
+                         NamedAfterCase());
 
 TEST_F(OutputDispatcherTest, NullMeshIsRefusedForEveryExtension) {
   for (const char* name :
