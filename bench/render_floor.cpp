@@ -9,6 +9,7 @@
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
 #include "output/snapshot_renderer.h"
+#include "output/snapshot_scene.h"
 
 #include <vtkActor.h>
 #include <vtkJPEGWriter.h>
@@ -39,14 +40,15 @@ void RenderPicture(const std::string& name, vtkPolyData* mesh) {
   auto actor = vtkSmartPointer<vtkActor>::New();
   auto capture = vtkSmartPointer<vtkWindowToImageFilter>::New();
   auto writer = vtkSmartPointer<Writer>::New();
-  renderer->SetBackground(0.5, 0.5, 0.9);
+  renderer->SetBackground(PlainBackground[0], PlainBackground[1], PlainBackground[2]);
   if constexpr (!isPng) {
-    renderer->SetBackground2(0.1, 0.1, 0.4);
+    renderer->SetBackground2(GradientBackgroundTop[0], GradientBackgroundTop[1],
+                             GradientBackgroundTop[2]);
     renderer->SetGradientBackground(true);
   }
   mapper->SetInputData(mesh);
   mapper->SetScalarVisibility(1);
-  actor->GetProperty()->SetColor(0.9, 0.9, 0.9);
+  actor->GetProperty()->SetColor(SurfaceColour[0], SurfaceColour[1], SurfaceColour[2]);
   actor->GetProperty()->SetOpacity(1.0);
   actor->SetMapper(mapper);
   renderer->AddActor(actor);

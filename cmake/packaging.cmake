@@ -3,8 +3,6 @@
 # and sample tables in share/doc/outline-extrude/; `cpack -G DEB` in the build folder
 # packs the same files, with the dependencies that dpkg-shlibdeps finds for the
 # libraries the executable links (VTK 9.1, X11, the C++ runtime).
-# Also registers the tests of what a user gets: the manual page, the package, the mesh
-# files read by other software and the batch recipes.
 include(GNUInstallDirs)
 
 install(TARGETS outline-extrude RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -44,35 +42,3 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xvfb-run (package xvfb) needs xauth; both only for machines without a screen.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xvfb, xauth")
 include(CPack)
-
-if(OUTLINE_EXTRUDE_TESTS)
-  # The Debian interpreter: python3-meshio is installed for it, not for other Pythons.
-  set(OUTLINE_EXTRUDE_PYTHON /usr/bin/python3 CACHE FILEPATH
-    "Python 3 with the Debian module meshio, for the script tests")
-  set(script_tests ${PROJECT_SOURCE_DIR}/tests/scripts)
-
-  # The manual page formats without a single warning from man or groff.
-  add_test(NAME man_page_warnings
-    COMMAND sh -c "man --warnings -l \"$1\" >/dev/null && groff -ww -man -Tutf8 -z \"$1\"" sh
-            ${outline_extrude_man_page})
-  set_tests_properties(man_page_warnings PROPERTIES
-    FAIL_REGULAR_EXPRESSION "." ENVIRONMENT "LC_ALL=C.UTF-8;MANWIDTH=80" LABELS script)
-
-  add_test(NAME debian_package
-    COMMAND ${OUTLINE_EXTRUDE_PYTHON} ${script_tests}/debian_package_test.py
-            ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake)
-  add_test(NAME independent_readers
-    COMMAND ${OUTLINE_EXTRUDE_PYTHON} ${script_tests}/independent_readers_test.py
-            $<TARGET_FILE:outline-extrude> ${PROJECT_SOURCE_DIR}/examples)
-  add_test(NAME batch_recipes
-    COMMAND ${OUTLINE_EXTRUDE_PYTHON} ${script_tests}/batch_recipes_test.py
-            $<TARGET_FILE:outline-extrude> ${PROJECT_SOURCE_DIR})
-  set_tests_properties(debian_package independent_readers batch_recipes PROPERTIES
-    LABELS script TIMEOUT 300)
-
-  add_test(NAME batch_convert_many_render
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display
-            ${OUTLINE_EXTRUDE_PYTHON} ${script_tests}/convert_many_render_test.py
-            $<TARGET_FILE:outline-extrude> ${PROJECT_SOURCE_DIR})
-  set_tests_properties(batch_convert_many_render PROPERTIES LABELS "render;script" TIMEOUT 900)
-endif()

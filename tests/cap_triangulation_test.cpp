@@ -2,6 +2,7 @@
 
 #include "support/polygon_shapes.h"
 #include "support/reference_cap_triangulation.h"
+#include "support/refused_outlines.h"
 
 #include <gtest/gtest.h>
 
@@ -80,40 +81,13 @@ TEST(TriangulateCaps, WorkedExamples) {
   }
 }
 
-// A unit square's eight points; an entry case keeps the first `pointCount` of them.
-constexpr int NoPoints = -1;
-constexpr bool NoCells = false;
-
-struct EntryCase {
-  const char* name;
-  Outline outline;
-  int pointCount;
-  bool withCells;
-};
-
-const EntryCase EntryCases[] = {
-    {"TwoIds", {0, 2}, 8, true},
-    {"IdEqualToPointCount", {0, 2, 8}, 8, true},
-    {"NegativeId", {0, 2, -2}, 8, true},
-    {"NoCellArray", {0, 2, 4}, 8, NoCells},
-    {"NoPoints", {0, 2, 4}, NoPoints, true},
-    {"TwoPoints", {0, 1, 0}, 2, true},
-};
-
 TEST(TriangulateCaps, RefusedInputsAppendNothing) {
-  const PrismInput square = MakePrismInput({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
   for (const Clipper& clipper : Clippers) {
-    for (const EntryCase& testCase : EntryCases) {
-      SCOPED_TRACE(std::string(clipper.name) + " " + testCase.name);
-      auto points = vtkSmartPointer<vtkPoints>::New();
-      for (int k = 0; k < testCase.pointCount; ++k) points->InsertNextPoint(square.points->GetPoint(k));
-      const auto cells = vtkSmartPointer<vtkCellArray>::New();
-      const vtkIdType earlier[3] = {0, 2, 4};
-      cells->InsertNextCell(3, earlier);
-      EXPECT_FALSE(clipper.triangulate(testCase.outline,
-                                       testCase.pointCount == NoPoints ? nullptr : points.Get(),
-                                       testCase.withCells ? cells.Get() : nullptr));
-      EXPECT_EQ(TrianglesOf(cells), (std::vector<Triangle>{{0, 2, 4}}));
+    for (const RefusedOutline& refused : RefusedOutlines) {
+      SCOPED_TRACE(std::string(clipper.name) + " " + refused.name);
+      const RefusalOutcome outcome = BuildRefusedOutline(clipper.triangulate, refused);
+      EXPECT_FALSE(outcome.accepted);
+      EXPECT_EQ(outcome.triangles, EarlierTriangles);
     }
   }
 }

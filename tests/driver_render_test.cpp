@@ -3,17 +3,17 @@
 #include "app/driver.h"
 
 #include "app/view_sweep.h"
+#include "support/read_file.h"
+#include "support/run_program.h"
+#include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -75,27 +75,20 @@ TEST(RunOutlineExtrude, ArgumentWithoutCsvAfterAGoodTableKeepsItsOutputs) {
   EXPECT_EQ(directory.RegularFiles("notes"), std::set<std::string>{"notes.txt"});
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::string Contents(const std::string& path) {
-  std::ifstream file(path);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // No picture can be drawn: the first ".jpg" fails (stage 9), after the mesh files, and
 // the process exits with the low byte of -109. Renders nothing.
 TEST(OutlineExtrudeProgram, WithoutADisplayFailsAtTheFirstPicture) {
   const ScratchDirectory directory("driver_render_");
   const std::string table = SquareTable(directory, "t.csv");
   const std::string errors = directory.File("errors.txt");
-  const std::string command = "env -u DISPLAY " + Quoted(OUTLINE_EXTRUDE_EXECUTABLE) + " " +
-                              Quoted(table) + " 2>" + Quoted(errors);
+  const ScopedUnsetDisplay noDisplay;
 
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 147);
+  ProgramRun run;
+  run.errorFile = errors;
+  const int status = RunProgram(OUTLINE_EXTRUDE_EXECUTABLE, {table}, run);
+  EXPECT_EQ(status, 147);
   EXPECT_EQ(directory.RegularFiles("t_3D"), MeshFileNames("t_3D"));
-  EXPECT_NE(Contents(errors).find("display"), std::string::npos) << Contents(errors);
+  EXPECT_NE(ReadFile(errors).find("display"), std::string::npos) << ReadFile(errors);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 // with the view sweep.
 #include "app/driver.h"
 
+#include "support/case_names.h"
+#include "support/run_program.h"
+#include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +16,6 @@
 #include <vtkSmartPointer.h>
 #include <vtkXMLPolyDataReader.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -46,6 +45,10 @@ struct DriverCase {
   std::set<std::string> newFiles;  // what the run adds to its directory
 };
 
+void PrintTo(const DriverCase& driverCase, std::ostream* out) {
+  *out << driverCase.name << " (exit code " << driverCase.exitCode << ")";
+}
+
 const std::set<std::string> MeshFilesOfT = {"t_3D.stl", "t_3D.ply", "t_3D.vtk", "t_3D.vtp"};
 
 const DriverCase DriverCases[] = {
@@ -65,14 +68,11 @@ const DriverCase DriverCases[] = {
      {"_3D.stl", "_3D.ply", "_3D.vtk", "_3D.vtp"}},
 };
 
-// Runs each case in a fresh directory holding the tables above, with DISPLAY unset; the
-// working directory and DISPLAY come back afterwards.
+// Runs each case in a fresh directory holding the tables above, with DISPLAY unset
+// until the case ends.
 class DriverRun : public testing::TestWithParam<DriverCase> {
  protected:
   void SetUp() override {
-    if (const char* display = std::getenv("DISPLAY")) previousDisplay_ = display;
-    unsetenv("DISPLAY");
-    previousDirectory_ = std::filesystem::current_path();
     for (const char* name : GoodTableNames) std::ofstream(directory_.File(name)) << GoodTable;
     std::filesystem::copy_file(std::string(OUTLINE_EXTRUDE_TEST_DATA) + "/header_only.csv",
                                directory_.File("h.csv"));
@@ -81,11 +81,6 @@ class DriverRun : public testing::TestWithParam<DriverCase> {
     }
     before_ = Entries();
   }
-  void TearDown() override {
-    std::filesystem::current_path(previousDirectory_);
-    if (previousDisplay_) setenv("DISPLAY", previousDisplay_->c_str(), 1);
-  }
-
   std::set<std::string> Entries() const {
     std::set<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(directory_.Path())) {
@@ -108,28 +103,10 @@ class DriverRun : public testing::TestWithParam<DriverCase> {
     return argv;
   }
 
-  // Runs the built executable in the run directory; returns its exit status.
-  int RunExecutable() const {
-    std::vector<const char*> argv = ArgumentVector();
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(directory_.Path().c_str()) == 0) {
-        execv(OUTLINE_EXTRUDE_EXECUTABLE, const_cast<char* const*>(argv.data()));
-      }
-      _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-  }
-
-  // Removed after TearDown has taken the working directory back out of it.
   ScratchDirectory directory_{"driver_"};
 
  private:
-  std::optional<std::string> previousDisplay_;
-  std::filesystem::path previousDirectory_;
+  const ScopedUnsetDisplay noDisplay_;
   std::set<std::string> before_;
 };
 
@@ -144,7 +121,7 @@ void ExpectSquarePrism(const std::filesystem::path& vtpPath) {
 
 TEST_P(DriverRun, InProcess) {
   const DriverCase& driverCase = GetParam();
-  std::filesystem::current_path(directory_.Path());
+  const ScopedWorkingDirectory inRunDirectory(directory_.Path());
   const std::vector<const char*> argv = ArgumentVector();
   EXPECT_EQ(RunOutlineExtrude(static_cast<int>(argv.size()), argv.data()), driverCase.exitCode);
   EXPECT_EQ(NewEntries(), driverCase.newFiles);
@@ -153,14 +130,14 @@ TEST_P(DriverRun, InProcess) {
 
 TEST_P(DriverRun, Executable) {
   const DriverCase& driverCase = GetParam();
-  EXPECT_EQ(RunExecutable(), ExitStatusFor(driverCase.exitCode));
+  ProgramRun inRunDirectory;
+  inRunDirectory.directory = directory_.Path();
+  EXPECT_EQ(RunProgram(OUTLINE_EXTRUDE_EXECUTABLE, driverCase.arguments, inRunDirectory),
+            ExitStatusFor(driverCase.exitCode));
   EXPECT_EQ(NewEntries(), driverCase.newFiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DriverRun, testing::ValuesIn(DriverCases),
-                         [](const testing::TestParamInfo<DriverCase>& caseInfo) {
-                           return std::string(caseInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, DriverRun, testing::ValuesIn(DriverCases), NamedAfterCase());
 
 TEST(RunOutlineExtrude, ArgumentCountBelowOneIsMinusOne) {
   const char* const argv[] = {nullptr};

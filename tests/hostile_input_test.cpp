@@ -7,6 +7,9 @@
 #include "app/driver.h"
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
+#include "support/case_names.h"
+#include "support/run_program.h"
+#include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +22,6 @@
 
 #include <fcntl.h>
 #include <sys/types.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -160,6 +162,10 @@ struct HostileCase {
   bool stlNameTaken;    // t_3D.stl is a directory, so the run stops right after the build
 };
 
+void PrintTo(const HostileCase& hostileCase, std::ostream* out) {
+  *out << hostileCase.name << " (exit code " << hostileCase.exitCode << ")";
+}
+
 const std::set<std::string> MeshFiles = {"t_3D.stl", "t_3D.ply", "t_3D.vtk", "t_3D.vtp"};
 
 const HostileCase HostileCases[] = {
@@ -217,28 +223,16 @@ std::set<std::string> AddedEntries(const Snapshot& before, const Snapshot& after
 }
 
 constexpr uid_t NobodyId = 65534;
-constexpr int CannotStart = 127;  // the child could not become the user or run the program
 
 // Runs the executable on `arguments` in `directory` with DISPLAY unset, as the user
 // `userId` when it is set; returns its exit status, or -1 when it did not exit.
 int RunExecutable(const fs::path& directory, const std::vector<std::string>& arguments,
                   std::optional<uid_t> userId = std::nullopt) {
-  std::vector<const char*> argv = {OUTLINE_EXTRUDE_EXECUTABLE};
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    unsetenv("DISPLAY");
-    const bool asUser = !userId || (setgroups(0, nullptr) == 0 && setgid(*userId) == 0 &&
-                                    setuid(*userId) == 0);
-    if (asUser && chdir(directory.c_str()) == 0) {
-      execv(argv[0], const_cast<char* const*>(argv.data()));
-    }
-    _exit(CannotStart);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  const ScopedUnsetDisplay noDisplay;
+  ProgramRun run;
+  run.directory = directory;
+  run.userId = userId;
+  return RunProgram(OUTLINE_EXTRUDE_EXECUTABLE, arguments, run);
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
@@ -319,10 +313,7 @@ TEST_P(HostileTable, EndsInItsExitCodeWithBoundedMemory) {
   EXPECT_EQ(AddedEntries(before, SnapshotOf(directory.Path())), expectedFiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileTable, testing::ValuesIn(HostileCases),
-                         [](const testing::TestParamInfo<HostileCase>& testCase) {
-                           return std::string(testCase.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, HostileTable, testing::ValuesIn(HostileCases), NamedAfterCase());
 
 // Numbers outside the integer syntax end the row's reading at the group column (group
 // 0), or stop the integer early: "1e999" is the group 1 followed by the separator "e".
@@ -379,6 +370,11 @@ const PathCase PathCases[] = {
     {"CharacterDeviceReadsAsEmptyTable", MakeCharacterDevice, "x.csv", -104, false},
 };
 
+void PrintTo(const PathCase& pathCase, std::ostream* out) {
+  *out << pathCase.name << " (\"" << pathCase.argument << "\", exit code " << pathCase.exitCode
+       << ")";
+}
+
 class NonTablePath : public testing::TestWithParam<PathCase> {};
 
 TEST_P(NonTablePath, FailsItsStageAndWritesNothing) {
@@ -390,17 +386,14 @@ TEST_P(NonTablePath, FailsItsStageAndWritesNothing) {
 
   const Snapshot before = SnapshotOf(directory.Path());
   const int status = RunExecutable(directory.Path(), {pathCase.argument}, userId);
-  if (userId && status == CannotStart) {
+  if (userId && status == ProgramDidNotStart) {
     GTEST_SKIP() << "root reads every file, and nobody cannot run " << OUTLINE_EXTRUDE_EXECUTABLE;
   }
   EXPECT_EQ(status, ExitStatusFor(pathCase.exitCode));
   EXPECT_EQ(AddedEntries(before, SnapshotOf(directory.Path())), std::set<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NonTablePath, testing::ValuesIn(PathCases),
-                         [](const testing::TestParamInfo<PathCase>& testCase) {
-                           return std::string(testCase.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, NonTablePath, testing::ValuesIn(PathCases), NamedAfterCase());
 
 // A pipe fed by another thread is read like a file: the run writes its mesh files.
 TEST(NonTablePathPipe, NamedPipeReadsLikeAFile) {

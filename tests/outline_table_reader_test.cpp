@@ -3,6 +3,8 @@
 // with the rows each table should give.
 #include "input/outline_table_reader.h"
 
+#include "support/case_names.h"
+#include "support/read_file.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <locale>
 #include <optional>
@@ -52,6 +53,10 @@ struct ReaderCase {
   OutlineList outlines;
 };
 
+void PrintTo(const ReaderCase& readerCase, std::ostream* out) {
+  *out << readerCase.name;
+}
+
 const char* const ScratchPrefix = "outline_table_reader_";
 
 // Writes `text` byte for byte into a file of `directory`; returns its path.
@@ -64,11 +69,6 @@ std::string Write(const ScratchDirectory& directory, const std::string& fileName
 
 std::string FixturePath(const std::string& fileName) {
   return std::string(OUTLINE_EXTRUDE_TEST_DATA) + "/" + fileName;
-}
-
-std::string ReadFileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // The position as the mesh keeps it: read in double, stored in single precision.
@@ -238,14 +238,12 @@ TEST_P(OutlineTableReaderCases, ReadsRowsAndOutlines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, OutlineTableReaderCases, testing::ValuesIn(ReaderCases),
-                         [](const testing::TestParamInfo<ReaderCase>& caseInfo) {
-                           return std::string(caseInfo.param.name);
-                         });
+                         NamedAfterCase());
 
 // The three squares of the fixture, read with or without CRs before their LFs.
 TEST(OutlineTableReader, CrLfFixtureReadsLikeItsLfCopy) {
   const std::string crlfPath = FixturePath("crlf_lines.csv");
-  std::string lfText = ReadFileText(crlfPath);
+  std::string lfText = ReadFile(crlfPath);
   ASSERT_NE(lfText.find("\r\n"), std::string::npos) << "the fixture lost its CRs";
   for (std::size_t at = lfText.find('\r'); at != std::string::npos; at = lfText.find('\r')) {
     lfText.erase(at, 1);
@@ -266,7 +264,7 @@ TEST(OutlineTableReader, CrLfFixtureReadsLikeItsLfCopy) {
 
 TEST(OutlineTableReader, ReadsALastLineWithoutLineEnd) {
   const std::string path = FixturePath("no_final_newline.csv");
-  const std::string text = ReadFileText(path);
+  const std::string text = ReadFile(path);
   ASSERT_FALSE(text.empty());
   ASSERT_NE(text.back(), '\n') << "the fixture gained a final line end";
   auto mesh = vtkSmartPointer<PrismMesh>::New();

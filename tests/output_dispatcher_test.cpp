@@ -4,6 +4,9 @@
 // scene is built (a null mesh); rendering is tested with the snapshot renderer.
 #include "output/output_dispatcher.h"
 
+#include "support/case_names.h"
+#include "support/read_file.h"
+#include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +26,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,10 @@ struct NameCase {
   const char* outputName;
   Format format;
 };
+
+void PrintTo(const NameCase& nameCase, std::ostream* out) {
+  *out << nameCase.name << " (\"" << nameCase.outputName << "\")";
+}
 
 const NameCase NameCases[] = {
     {"FiveCharacterName", "a.stl", Format::Stl},
@@ -65,11 +71,8 @@ const NameCase NameCases[] = {
 // in it; the previous working directory comes back afterwards.
 class OutputDispatcherTest : public testing::Test {
  protected:
-  void SetUp() override {
-    previousDirectory_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_.Path());
-  }
-  void TearDown() override { std::filesystem::current_path(previousDirectory_); }
+  void SetUp() override { inDirectory_.emplace(directory_.Path()); }
+  void TearDown() override { inDirectory_.reset(); }
 
   std::vector<std::string> DirectoryEntries() const {
     std::vector<std::string> entries;
@@ -81,9 +84,9 @@ class OutputDispatcherTest : public testing::Test {
   }
 
  private:
-  std::filesystem::path previousDirectory_;
   // Removed after TearDown has taken the working directory back out of it.
   ScratchDirectory directory_{"output_dispatcher_"};
+  std::optional<ScopedWorkingDirectory> inDirectory_;
 };
 
 class OutputDispatcherNames : public OutputDispatcherTest,
@@ -117,11 +120,6 @@ vtkSmartPointer<vtkPolyData> MakeTetrahedron() {
   mesh->GetPointData()->SetActiveScalars("RGB");
   mesh->SetPolys(triangles);
   return mesh;
-}
-
-std::string ReadFileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 template <typename Reader>
@@ -186,7 +184,7 @@ std::size_t CountOf(const std::string& text, const std::string& word) {
 // The file at `path` is in `format` (ASCII for the three legacy ones) and holds the mesh
 // as far as that format carries it.
 void ExpectMeshFile(const std::string& path, Format format) {
-  const std::string text = ReadFileText(path);
+  const std::string text = ReadFile(path);
   switch (format) {
     case Format::Stl: {
       EXPECT_EQ(text.rfind("solid", 0), 0u) << "not an ASCII STL file";
@@ -240,9 +238,7 @@ TEST_P(OutputDispatcherNames, WritesTheFormatOfTheExtensionOrNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, OutputDispatcherNames, testing::ValuesIn(NameCases),
-                         [](const testing::TestParamInfo<NameCase>& caseInfo) {
-                           return std::string(caseInfo.param.name);
-                         });
+                         NamedAfterCase());
 
 TEST_F(OutputDispatcherTest, NullMeshIsRefusedForEveryExtension) {
   for (const char* name :

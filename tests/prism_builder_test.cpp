@@ -1,6 +1,7 @@
 #include "mesh/prism_builder.h"
 
 #include "support/polygon_shapes.h"
+#include "support/refused_outlines.h"
 
 #include <gtest/gtest.h>
 
@@ -142,41 +143,12 @@ TEST(BuildPrismMesh, RefusesAMissingMeshOrPoints) {
   EXPECT_EQ(withoutPoints->GetNumberOfPolys(), 0);
 }
 
-// The square's eight points; a case keeps the first `pointCount` of them.
-constexpr int NoPoints = -1;
-constexpr bool NoCells = false;
-
-struct WallRefusal {
-  const char* name;
-  Outline outline;
-  int pointCount;
-  bool withCells;
-};
-
-const WallRefusal WallRefusals[] = {
-    {"IdEqualToPointCount", {0, 2, 8}, 8, true},
-    {"NegativeId", {-2, 0, 2}, 8, true},
-    {"TwoIds", {0, 2}, 8, true},
-    {"NoCellArray", {0, 2, 4}, 8, NoCells},
-    {"NoPoints", {0, 2, 4}, NoPoints, true},
-    {"TwoPoints", {0, 1, 0}, 2, true},
-};
-
 TEST(AddSideWalls, RefusalsLeaveTheCellArrayUnchanged) {
-  const Table square = MakeTable({Square});
-  for (const WallRefusal& testCase : WallRefusals) {
-    SCOPED_TRACE(testCase.name);
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    for (int k = 0; k < testCase.pointCount; ++k) {
-      points->InsertNextPoint(square.mesh->GetPoint(k));
-    }
-    const auto cells = vtkSmartPointer<vtkCellArray>::New();
-    const vtkIdType earlier[3] = {0, 2, 4};
-    cells->InsertNextCell(3, earlier);
-    EXPECT_FALSE(AddSideWalls(testCase.outline,
-                              testCase.pointCount == NoPoints ? nullptr : points.Get(),
-                              testCase.withCells ? cells.Get() : nullptr));
-    EXPECT_EQ(TrianglesOf(cells), (std::vector<Triangle>{{0, 2, 4}}));
+  for (const RefusedOutline& refused : RefusedOutlines) {
+    SCOPED_TRACE(refused.name);
+    const RefusalOutcome outcome = BuildRefusedOutline(AddSideWalls, refused);
+    EXPECT_FALSE(outcome.accepted);
+    EXPECT_EQ(outcome.triangles, EarlierTriangles);
   }
 }
 

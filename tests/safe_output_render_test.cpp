@@ -3,7 +3,7 @@
 // of the picture's stage, with a one-line message and no cut or temporary file. Each
 // case starts a private Xvfb of its own.
 #include "app/driver.h"
-#include "support/program_run.h"
+#include "support/run_program.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -76,16 +76,21 @@ const char* const SquareTable =
     "1,1,0,1,1,255,0,0,0,0,255\n"
     "1,0,0,1,1,255,0,0,0,0,255\n";
 
-// The converter on t.csv in `directory` on the display `display`.
-ProgramOptions ConverterOn(const fs::path& directory, const std::string& display) {
-  std::ofstream(directory / "t.csv") << SquareTable;
-  setenv("DISPLAY", display.c_str(), 1);  // the child inherits it
-  ProgramOptions options;
-  options.directory = directory;
-  options.arguments = {"t.csv"};
-  options.withDisplay = true;
-  return options;
-}
+// Starts the converter on a square table, t.csv in `directory`, on `display`.
+class ConversionOn : public RunningProgram {
+ public:
+  ConversionOn(const fs::path& directory, const std::string& display)
+      : RunningProgram(OUTLINE_EXTRUDE_EXECUTABLE, {"t.csv"}, Prepare(directory, display)) {}
+
+ private:
+  static ProgramRun Prepare(const fs::path& directory, const std::string& display) {
+    std::ofstream(directory / "t.csv") << SquareTable;
+    ProgramRun run;
+    run.directory = directory;
+    run.display = display;
+    return run;
+  }
+};
 
 std::vector<std::string> HiddenEntries(const fs::path& directory) {
   std::vector<std::string> hidden;
@@ -99,30 +104,13 @@ std::size_t PicturesIn(const ScratchDirectory& directory) {
   return directory.RegularFiles("t_3D-").size();
 }
 
-class SafeOutputRender : public testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* display = std::getenv("DISPLAY")) previousDisplay_ = display;
-  }
-  void TearDown() override {
-    if (previousDisplay_.empty()) {
-      unsetenv("DISPLAY");
-    } else {
-      setenv("DISPLAY", previousDisplay_.c_str(), 1);
-    }
-  }
-
- private:
-  std::string previousDisplay_;
-};
-
 // A display without GLX fails the first picture (stage 9) with a message; the library
 // would abort the process.
-TEST_F(SafeOutputRender, DisplayWithoutOpenGlFailsTheFirstPicture) {
+TEST(SafeOutputRender, DisplayWithoutOpenGlFailsTheFirstPicture) {
   const PrivateXvfb server({"-extension", "GLX"});
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
   const ScratchDirectory directory("safe_output_render_");
-  const ProgramResult result = RunProgramToEnd(ConverterOn(directory.Path(), server.Display()));
+  const ProgramResult result = ConversionOn(directory.Path(), server.Display()).Wait();
   EXPECT_EQ(result.exitStatus, ExitStatusFor(-109));
   EXPECT_NE(result.standardError.find("t_3D-30x-30y-30z.jpg: the X display has no OpenGL"),
             std::string::npos)
@@ -134,11 +122,11 @@ TEST_F(SafeOutputRender, DisplayWithoutOpenGlFailsTheFirstPicture) {
 // The X server goes away after a few pictures: the picture in progress fails its stage
 // (9 or 10, never Xlib's status 1), nothing cut or temporary is left, and the pictures
 // written before it stay.
-TEST_F(SafeOutputRender, DisplayLostMidRunFailsThePictureInProgress) {
+TEST(SafeOutputRender, DisplayLostMidRunFailsThePictureInProgress) {
   PrivateXvfb server({});
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
   const ScratchDirectory directory("safe_output_render_");
-  RunningProgram program(ConverterOn(directory.Path(), server.Display()));
+  ConversionOn program(directory.Path(), server.Display());
   for (int wait = 0; wait < 6000 && PicturesIn(directory) < 3; ++wait) {
     std::this_thread::sleep_for(milliseconds(10));
   }

@@ -7,7 +7,7 @@
 #include "app/view_sweep.h"
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
-#include "support/program_run.h"
+#include "support/run_program.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -97,20 +97,27 @@ std::vector<std::string> HiddenEntries(const fs::path& directory) {
   return hidden;
 }
 
-// The converter on t.csv in `directory`, without a display.
-ProgramOptions ConverterIn(const fs::path& directory) {
-  ProgramOptions options;
-  options.directory = directory;
-  options.arguments = {"t.csv"};
-  return options;
+// How the converter runs on t.csv in `directory`: without a display.
+ProgramRun RunIn(const fs::path& directory) {
+  ProgramRun run;
+  run.directory = directory;
+  run.display = "";
+  return run;
 }
+
+// Starts the converter on t.csv in `directory`.
+class Conversion : public RunningProgram {
+ public:
+  explicit Conversion(const ProgramRun& run)
+      : RunningProgram(OUTLINE_EXTRUDE_EXECUTABLE, {"t.csv"}, run) {}
+};
 
 ProgramResult Convert(const fs::path& directory, std::vector<std::pair<int, rlim_t>> limits = {},
                       std::optional<uid_t> user = std::nullopt) {
-  ProgramOptions options = ConverterIn(directory);
-  options.limits = std::move(limits);
-  options.user = user;
-  return RunProgramToEnd(options);
+  ProgramRun run = RunIn(directory);
+  run.limits = std::move(limits);
+  run.userId = user;
+  return Conversion(run).Wait();
 }
 
 int StatusOf(int exitCode) { return ExitStatusFor(exitCode); }
@@ -211,7 +218,7 @@ TEST_P(SpecialFileAtOutputName, FailsItsStageWithoutOpeningIt) {
   if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure()) return;
   const fs::file_type type = fs::symlink_status(output).type();
 
-  const ProgramResult result = RunProgramToEnd(ConverterIn(directory.Path()), seconds(30));
+  const ProgramResult result = Conversion(RunIn(directory.Path())).Wait(seconds(30));
   EXPECT_FALSE(result.timedOut) << "the run hung on the special file";
   EXPECT_EQ(result.exitStatus, StatusOf(special.exitCode));
   EXPECT_NE(result.standardError.find("named pipe, socket or device"), std::string::npos)
@@ -308,7 +315,7 @@ TEST(SafeOutput, SignalWhileWritingLeavesNoCutOrTemporaryFile) {
     WriteText(directory.Path() / "t.csv", table);
     WriteText(directory.Path() / "t_3D.stl", "solid earlier\nendsolid earlier\n");
 
-    RunningProgram program(ConverterIn(directory.Path()));
+    Conversion program(RunIn(directory.Path()));
     bool writing = false;  // the temporary .stl has begun to fill
     for (int wait = 0; wait < 3000 && !writing; ++wait) {
       for (const std::string& name : HiddenEntries(directory.Path())) {
@@ -334,8 +341,8 @@ TEST(SafeOutput, TwoRunsOnOneTableBothSucceed) {
   const ScratchDirectory directory("safe_output_");
   const int rows = 20000;
   WriteText(directory.Path() / "t.csv", CircleTable(rows));
-  RunningProgram first(ConverterIn(directory.Path()));
-  RunningProgram second(ConverterIn(directory.Path()));
+  Conversion first(RunIn(directory.Path()));
+  Conversion second(RunIn(directory.Path()));
   EXPECT_EQ(first.Wait().exitStatus, StatusOf(StageOfFirstPicture));
   EXPECT_EQ(second.Wait().exitStatus, StatusOf(StageOfFirstPicture));
 

@@ -7,6 +7,7 @@
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
 #include "output/output_dispatcher.h"
+#include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 #include "support/small_disk.h"
 
@@ -18,11 +19,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,14 +76,10 @@ std::map<std::string, std::uintmax_t> FileSizes(const fs::path& directory) {
 
 // Runs the driver in-process on one table with DISPLAY unset, which comes back after.
 int RunWithoutDisplay(const fs::path& table) {
-  std::optional<std::string> display;
-  if (const char* value = std::getenv("DISPLAY")) display = value;
-  unsetenv("DISPLAY");
+  const ScopedUnsetDisplay noDisplay;
   const std::string argument = table.string();
   const char* const argv[] = {"outline-extrude", argument.c_str()};
-  const int exitCode = RunOutlineExtrude(2, argv);
-  if (display) setenv("DISPLAY", display->c_str(), 1);
-  return exitCode;
+  return RunOutlineExtrude(2, argv);
 }
 
 // Each mesh writer, given a mesh far larger than the disk, reports the failure, and

@@ -54,8 +54,9 @@ int RunOutlineExtrude(int argc, const char* const argv[]) {
   if (argc < 1) return -1;
   // Signals, a size limit and a lost display end the run without leaving a cut file.
   const RunInterruptionGuard interruptions;
-  // Held for the whole run, though never drawn through, so that a virtual X server never
-  // sees its last client leave between two pictures and resets under the next one.
+  // Never drawn through (every picture opens a connection of its own); held for the
+  // whole run only so that a virtual X server started without -noreset never sees its
+  // last client leave between two pictures and resets under the next one.
   const DisplayConnection keepAlive;
   for (int position = 1; position < argc; ++position) {
     SetDisplayLossStatuses(ExitStatusFor(ExitCodeFor(JpegStage, position)),

@@ -1,5 +1,8 @@
 #include "input/outline_table_reader.h"
 
+#include "input/line_splitter.h"
+#include "input/number_syntax.h"
+
 #include <vtkFloatArray.h>
 #include <vtkIntArray.h>
 #include <vtkPointData.h>
@@ -9,18 +12,14 @@
 #include <vtkUnsignedCharArray.h>
 
 #include <algorithm>
-#include <charconv>
-#include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <locale.h>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <sys/stat.h>
-#include <vector>
+#include <type_traits>
 
 namespace {
 
@@ -50,64 +49,9 @@ FileHandle OpenTable(const std::string& path) {
   return file;
 }
 
-// Splits a file into lines at LF, dropping a CR right before the LF. Reads in chunks, so
-// memory follows the longest line, not the file. A read error ends the file.
-class LineSplitter {
- public:
-  explicit LineSplitter(std::FILE* file) : file_(file), buffer_(ChunkSize) {}
-
-  bool NextLine(std::string_view& line) {
-    for (;;) {
-      const char* start = buffer_.data() + begin_;
-      const auto* newline = static_cast<const char*>(
-          std::memchr(buffer_.data() + scanned_, '\n', end_ - scanned_));
-      if (newline) {
-        std::size_t length = static_cast<std::size_t>(newline - start);
-        begin_ += length + 1;
-        scanned_ = begin_;
-        if (length > 0 && start[length - 1] == '\r') --length;
-        line = std::string_view(start, length);
-        return true;
-      }
-      scanned_ = end_;
-      if (atEnd_) break;
-      Refill();
-    }
-    if (begin_ == end_) return false;
-    line = std::string_view(buffer_.data() + begin_, end_ - begin_);  // last line, no LF
-    begin_ = scanned_ = end_;
-    return true;
-  }
-
- private:
-  static constexpr std::size_t ChunkSize = 1 << 20;
-
-  // Keeps the unfinished line at the front and appends the next chunk behind it.
-  void Refill() {
-    const std::size_t pending = end_ - begin_;
-    std::memmove(buffer_.data(), buffer_.data() + begin_, pending);
-    begin_ = 0;
-    scanned_ = end_ = pending;
-    if (buffer_.size() - end_ < ChunkSize / 2) buffer_.resize(buffer_.size() * 2);
-    const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
-    end_ += got;
-    if (got == 0) atEnd_ = true;
-  }
-
-  std::FILE* file_;
-  std::vector<char> buffer_;
-  std::size_t begin_ = 0, scanned_ = 0, end_ = 0;
-  bool atEnd_ = false;
-};
-
 bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The value of a decimal digit; above 9 for any other character.
-unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
 
 // Reading position within one line.
 struct Cursor {
@@ -124,123 +68,34 @@ struct Cursor {
   }
 };
 
-// from_chars reports overflow and underflow alike; an underflow reads as the nearest
-// representable value, an overflow is no number. Rare, so the "C" locale is made here.
-bool ReadOutOfRangeReal(const char* begin, const char* end, double& magnitude) {
-  const std::string text(begin, end);
-  locale_t classic = newlocale(LC_NUMERIC_MASK, "C", locale_t{});
-  if (!classic) return false;
-  const double value = strtod_l(text.c_str(), nullptr, classic);
-  freelocale(classic);
-  if (std::isinf(value)) return false;
-  magnitude = value;
-  return true;
-}
-
-// The common case, read fast: digits with an optional ".", no exponent, at most 19
-// digits worth at most 2^53, and at most 22 of them after the ".". Then the digits and
-// the power of ten are exact doubles and their quotient is the correctly rounded value,
-// the one from_chars gives. False, reading nothing, for anything else.
-bool ParseShortDecimal(const char* p, const char* end, double& magnitude, const char*& next) {
-  const char* const start = p;
-  std::uint64_t digits = 0;  // wraps harmlessly past 19 digits: refused below
-  unsigned digit = 0;
-  for (; p < end && (digit = DigitValue(*p)) <= 9; ++p) digits = digits * 10 + digit;
-  const char* point = p;
-  if (p < end && *p == '.') {
-    for (++p; p < end && (digit = DigitValue(*p)) <= 9; ++p) digits = digits * 10 + digit;
-  } else {
-    point = nullptr;
-  }
-  const long fractionDigits = point ? p - point - 1 : 0;
-  const long digitCount = (p - start) - (point ? 1 : 0);
-  constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  if ((p < end && (*p == 'e' || *p == 'E')) || digitCount > 19 ||
-      digits > (std::uint64_t{1} << 53) || fractionDigits > 22) {
-    return false;
-  }
-  magnitude = static_cast<double>(digits) / PowersOfTen[fractionDigits];
-  next = p;
-  return true;
-}
-
-// A real: optional sign, digits with an optional "." (at least one digit), optional
-// exponent with at least one digit. No "inf", "nan" or hexadecimal forms.
-bool ParseReal(Cursor& cursor, double& value) {
-  const char* p = cursor.pos;
-  const bool negative = p < cursor.end && *p == '-';
-  if (p < cursor.end && (*p == '+' || *p == '-')) ++p;
-  const bool startsNumber =
-      p < cursor.end && (IsDigit(*p) || (*p == '.' && p + 1 < cursor.end && IsDigit(p[1])));
-  if (!startsNumber) return false;
-  double magnitude = 0;
-  const char* shortEnd = nullptr;
-  if (ParseShortDecimal(p, cursor.end, magnitude, shortEnd)) {
-    value = negative ? -magnitude : magnitude;
-    cursor.pos = shortEnd;
-    return true;
-  }
-  const auto [next, error] = std::from_chars(p, cursor.end, magnitude, std::chars_format::general);
-  if (error == std::errc::invalid_argument) return false;
-  if (next < cursor.end && (*next == 'e' || *next == 'E')) return false;  // "1e", "2E+"
-  if (error == std::errc::result_out_of_range && !ReadOutOfRangeReal(p, next, magnitude)) {
-    return false;
-  }
-  value = negative ? -magnitude : magnitude;
-  cursor.pos = next;
-  return true;
-}
-
-// An integer: optional sign and decimal digits, within signed 32 bits.
-bool ParseInteger(Cursor& cursor, std::int32_t& value) {
-  const char* p = cursor.pos;
-  const bool plusSign = p < cursor.end && *p == '+';
-  if (plusSign) ++p;
-  // DoubleSignInIntegerIsMalformed: after a "+" no "-" may follow ("+-7" is no integer).
-  const bool negative = !plusSign && p < cursor.end && *p == '-';
-  if (negative) ++p;
-  if (p >= cursor.end || !IsDigit(*p)) return false;
-  // Out of range as soon as the digits so far are: beyond 32 bits is malformed.
-  const std::int64_t limit = negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1;
-  std::int64_t magnitude = 0;
-  for (unsigned digit = 0; p < cursor.end && (digit = DigitValue(*p)) <= 9; ++p) {
-    magnitude = magnitude * 10 + digit;
-    if (magnitude > limit) return false;
-  }
-  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-  cursor.pos = p;
-  return true;
-}
-
 // The smallest magnitude that single precision rounds to infinity: the largest float
 // plus half a step of its last digit.
 constexpr double SinglePrecisionOverflow = 0x1.ffffffp+127;
 
 // Coordinates and heights are stored in single precision: a real that would become
 // infinite there is no coordinate ("1e39 read as a coordinate").
-bool ParseCoordinate(Cursor& cursor, double& value) {
-  Cursor probe = cursor;
+const char* ParseCoordinate(const char* begin, const char* end, double& value) {
   double parsed = 0;
-  if (!ParseReal(probe, parsed) || std::fabs(parsed) >= SinglePrecisionOverflow) return false;
+  const char* next = ParseReal(begin, end, parsed);
+  if (!next || std::fabs(parsed) >= SinglePrecisionOverflow) return nullptr;
   value = parsed;
-  cursor = probe;
-  return true;
+  return next;
 }
 
 // Reads one field and the separator after it; false when no number starts there.
 template <typename T>
 bool ReadField(Cursor& cursor, T& value) {
   cursor.SkipWhiteSpace();
-  bool parsed = false;
+  const char* next = nullptr;
   if constexpr (std::is_same_v<T, double>) {
-    parsed = ParseCoordinate(cursor, value);
+    next = ParseCoordinate(cursor.pos, cursor.end, value);
   } else {
-    parsed = ParseInteger(cursor, value);
+    next = ParseInteger(cursor.pos, cursor.end, value);
   }
-  if (parsed) cursor.SkipSeparator();
-  return parsed;
+  if (!next) return false;
+  cursor.pos = next;
+  cursor.SkipSeparator();
+  return true;
 }
 
 // Fills the row's fields in order, stopping at the first missing or malformed one.

@@ -1,6 +1,9 @@
 #include "mesh/cap_triangulation.h"
 
+#include "mesh/ear_geometry.h"
 #include "mesh/outline_checks.h"
+#include "mesh/plan_vectors.h"
+#include "mesh/position_tree.h"
 
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
@@ -30,316 +33,9 @@
 
 namespace {
 
-constexpr double DegreesPerRadian = 57.29577951308232;
-
-// The tree's leaves hold at most this many positions; up to SmallOutline positions
-// make no tree at all, and are searched straight through.
-constexpr int LeafSize = 16;
-constexpr std::size_t SmallOutline = 32;
-
 // Relative margin of the tree's box tests: the angle and turn tests of an emptiness
 // test err by a few units of 1e-16 of the lengths and coordinates involved.
 constexpr double BoxMargin = 1e-11;
-
-struct Plan {
-  double x;
-  double y;
-};
-
-// Returns the length of v, then divides v by it unless it is 0.
-double Normalise(double v[3]) {
-  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (length != 0) {
-    v[0] /= length;
-    v[1] /= length;
-    v[2] /= length;
-  }
-  return length;
-}
-
-// The vector from `from` to `to` in the plan (z is 0).
-void PlanVector(Plan from, Plan to, double v[3]) {
-  v[0] = to.x - from.x;
-  v[1] = to.y - from.y;
-  v[2] = 0;
-}
-
-// z of u x v: positive when v lies counter-clockwise of u seen from +Z.
-double Turn(const double u[3], const double v[3]) { return u[0] * v[1] - u[1] * v[0]; }
-
-bool IsFinite(Plan p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-// The states an emptiness test may find v in before its own normalisation: v itself,
-// then what normalising it again and again makes of it, as long as that normalisation
-// gives a vector not given before. Rounding may leave a unit vector swinging between
-// two neighbours instead of coming to rest.
-struct NormalisationCycle {
-  static constexpr int MaxStates = 4;
-  double states[MaxStates][3];
-  int count = 0;
-
-  // False when the vectors do not repeat within MaxStates normalisations.
-  bool Follow(const double v[3]) {
-    // Seen by the first test: v normalised once, not v (case: AB at rest only after
-    // its first renormalisation).
-    double images[MaxStates][3];
-    double next[3] = {v[0], v[1], v[2]};
-    for (count = 0; count < MaxStates; ++count) {
-      double image[3] = {next[0], next[1], next[2]};
-      Normalise(image);
-      for (int i = 0; i < count; ++i) {
-        if (std::equal(image, image + 3, images[i])) return true;  // zero signs stay too
-      }
-      std::copy(next, next + 3, states[count]);
-      std::copy(image, image + 3, images[count]);
-      if (std::equal(image, image + 3, next)) {  // at rest: its image is itself again
-        ++count;
-        return true;
-      }
-      std::copy(image, image + 3, next);
-    }
-    return false;
-  }
-};
-
-// The quantities of a candidate ear A, B, C with tip B. BA and AB stay live: every
-// emptiness test that reaches an angle normalises them again in place. BC and AC are
-// kept only to bound the triangle for the tree.
-struct Ear {
-  Plan a, b;
-  double ba[3], ab[3], bc[3], ac[3];
-  double maxLen, angB, angA;
-  bool convex;
-  bool anglesKnown;  // angB and angA are computed only once a test needs them
-};
-
-// The angle between two unit vectors, in degrees, in [0, 180].
-double AngleOfUnitVectors(const double u[3], const double v[3]) {
-  const double cross[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                           u[0] * v[1] - u[1] * v[0]};
-  const double crossLength =
-      std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
-  const double dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
-  return std::atan2(crossLength, dot) * DegreesPerRadian;
-}
-
-Ear FormEar(Plan a, Plan b, Plan c) {
-  Ear ear{};
-  ear.a = a;
-  ear.b = b;
-  PlanVector(b, a, ear.ba);
-  PlanVector(b, c, ear.bc);
-  const double len1 = Normalise(ear.ba);
-  const double len2 = Normalise(ear.bc);
-  ear.maxLen = len2 > len1 ? len2 : len1;
-  // angB = AngleBetweenDegrees(BA, BC) and angA = AngleBetweenDegrees(AC, AB) taken
-  // apart: their normalisations now, their arc tangents when a test needs them. The
-  // convexity test angB > 0, crossB > 0, angA > 0, crossA > 0 (strict on purpose:
-  // collinear and counter-clockwise turns never qualify) needs no angle: a positive
-  // turn of two unit vectors is their cross product's length, and with a positive
-  // square it makes the angle positive. Only when the square is 0 is the angle taken.
-  Normalise(ear.ba);
-  Normalise(ear.bc);
-  const double crossB = Turn(ear.ba, ear.bc);
-  if (!(crossB > 0)) return ear;
-  if (!(crossB * crossB > 0) && !(AngleOfUnitVectors(ear.ba, ear.bc) > 0)) return ear;
-  PlanVector(a, c, ear.ac);
-  PlanVector(a, b, ear.ab);
-  Normalise(ear.ac);
-  Normalise(ear.ab);
-  const double crossA = Turn(ear.ac, ear.ab);
-  if (!(crossA > 0)) return ear;
-  ear.convex = crossA * crossA > 0 || AngleOfUnitVectors(ear.ac, ear.ab) > 0;
-  return ear;
-}
-
-// Computes angB and angA from the vectors as FormEar left them, before any test.
-void KnowAngles(Ear& ear) {
-  if (ear.anglesKnown) return;
-  ear.angB = AngleOfUnitVectors(ear.ba, ear.bc);
-  ear.angA = AngleOfUnitVectors(ear.ac, ear.ab);
-  ear.anglesKnown = true;
-}
-
-// True when q lies in the ear: side B-C and diagonal A-C included, side A-B excluded.
-// The tests run in their fixed order, each group's angle only once the earlier hold.
-bool BlocksEar(Ear& ear, Plan q) {
-  double bq[3];
-  PlanVector(ear.b, q, bq);
-  const double lenQB = Normalise(bq);
-  if (!(lenQB <= ear.maxLen)) return false;  // distance pre-filter
-  const double angQB = AngleBetweenDegrees(ear.ba, bq);
-  if (!(angQB >= 0 && angQB <= ear.angB && Turn(ear.ba, bq) > 0)) return false;
-  double aq[3];
-  PlanVector(ear.a, q, aq);
-  const double angQA = AngleBetweenDegrees(aq, ear.ab);
-  return angQA >= 0 && angQA <= ear.angA && Turn(aq, ear.ab) > 0;
-}
-
-enum class StateVerdict { Never, Always, Sometimes };
-
-// Whether q blocks the ear with BA and AB in each of the states they can be in; the
-// ear itself is left as it is.
-StateVerdict BlocksInEveryState(const Ear& ear, const NormalisationCycle& baStates,
-                                const NormalisationCycle& abStates, Plan q) {
-  int blocking = 0;
-  for (int i = 0; i < baStates.count; ++i) {
-    for (int j = 0; j < abStates.count; ++j) {
-      Ear state = ear;
-      std::copy(baStates.states[i], baStates.states[i] + 3, state.ba);
-      std::copy(abStates.states[j], abStates.states[j] + 3, state.ab);
-      blocking += BlocksEar(state, q) ? 1 : 0;
-    }
-  }
-  if (blocking == 0) return StateVerdict::Never;
-  return blocking == baStates.count * abStates.count ? StateVerdict::Always
-                                                     : StateVerdict::Sometimes;
-}
-
-// An axis-aligned box of plan positions.
-struct Box {
-  double minX, minY, maxX, maxY;
-
-  // The largest turn(u, p - origin) over the box's points p.
-  double MaxTurn(const double u[3], Plan origin) const {
-    return u[0] * ((u[0] >= 0 ? maxY : minY) - origin.y) -
-           u[1] * ((u[1] <= 0 ? maxX : minX) - origin.x);
-  }
-
-  double SquaredDistanceTo(Plan p) const {
-    const double dx = std::max(std::max(minX - p.x, p.x - maxX), 0.0);
-    const double dy = std::max(std::max(minY - p.y, p.y - maxY), 0.0);
-    return dx * dx + dy * dy;
-  }
-};
-
-// The region where the emptiness tests can find a blocker, widened by `margin`: the
-// pre-filter's circle around B, and the four half-planes of the angle and turn tests
-// (Q counter-clockwise of BA and clockwise of BC seen from B, clockwise of AB and
-// counter-clockwise of AC seen from A).
-struct EarRegion {
-  const Ear& ear;
-  double reach;
-  double margin;
-  double minusBc[3];
-  double minusAb[3];
-
-  EarRegion(const Ear& e, double margin_)
-      : ear(e), reach(e.maxLen + margin_), margin(margin_),
-        minusBc{-e.bc[0], -e.bc[1], 0}, minusAb{-e.ab[0], -e.ab[1], 0} {}
-
-  bool MayMeet(const Box& box) const {
-    return box.SquaredDistanceTo(ear.b) <= reach * reach &&
-           box.MaxTurn(ear.ba, ear.b) >= -margin && box.MaxTurn(minusBc, ear.b) >= -margin &&
-           box.MaxTurn(minusAb, ear.a) >= -margin && box.MaxTurn(ear.ac, ear.a) >= -margin;
-  }
-
-  // MayMeet for the single point q.
-  bool Holds(Plan q) const {
-    const double bx = q.x - ear.b.x;
-    const double by = q.y - ear.b.y;
-    const double ax = q.x - ear.a.x;
-    const double ay = q.y - ear.a.y;
-    return bx * bx + by * by <= reach * reach && ear.ba[0] * by - ear.ba[1] * bx >= -margin &&
-           minusBc[0] * by - minusBc[1] * bx >= -margin &&
-           minusAb[0] * ay - minusAb[1] * ax >= -margin &&
-           ear.ac[0] * ay - ear.ac[1] * ax >= -margin;
-  }
-
-  // Only the pre-filter's circle: for tests that must run in position order.
-  bool MayReach(const Box& box) const { return box.SquaredDistanceTo(ear.b) <= reach * reach; }
-};
-
-// A k-d tree over plan positions with finite coordinates; positions with a
-// non-finite coordinate are kept aside and handed to every search.
-class PositionTree {
- public:
-  void Build(const std::vector<Plan>& plan, const std::vector<int>& positions) {
-    unbounded_.clear();
-    order_.clear();
-    order_.reserve(positions.size());
-    nodes_.clear();
-    for (const int k : positions) (IsFinite(plan[k]) ? order_ : unbounded_).push_back(k);
-    indexedCount_ = positions.size();
-    scale_ = 0;
-    for (const int k : order_) {
-      scale_ = std::max({scale_, std::fabs(plan[k].x), std::fabs(plan[k].y)});
-    }
-    if (order_.size() <= SmallOutline) return;  // searched straight through
-    nodes_.resize(1);
-    BuildNode(plan, 0, 0, static_cast<int>(order_.size()));
-  }
-
-  std::size_t IndexedCount() const { return indexedCount_; }
-  // The largest coordinate magnitude indexed.
-  double Scale() const { return scale_; }
-  const std::vector<int>& Unbounded() const { return unbounded_; }
-
-  // Hands every indexed position in a box that mayHold(box) accepts to visit(k), until
-  // visit returns true; returns whether it did.
-  template <typename BoxTest, typename Visit>
-  bool Search(const BoxTest& mayHold, const Visit& visit) {
-    if (nodes_.empty()) return std::any_of(order_.begin(), order_.end(), visit);
-    stack_.clear();
-    stack_.push_back(0);
-    while (!stack_.empty()) {
-      const Node& node = nodes_[static_cast<std::size_t>(stack_.back())];
-      stack_.pop_back();
-      if (!mayHold(node.box)) continue;
-      if (node.left < 0) {
-        for (int i = node.begin; i < node.end; ++i) {
-          if (visit(order_[static_cast<std::size_t>(i)])) return true;
-        }
-      } else {
-        stack_.push_back(node.left + 1);
-        stack_.push_back(node.left);
-      }
-    }
-    return false;
-  }
-
- private:
-  // A leaf when left < 0; otherwise its children are nodes left and left + 1.
-  struct Node {
-    Box box;
-    int begin, end;
-    int left;
-  };
-
-  // Fills node `slot` with order_[begin, end) and, past a leaf's size, reserves its
-  // two children side by side and fills them.
-  void BuildNode(const std::vector<Plan>& plan, int slot, int begin, int end) {
-    const auto first = order_.begin() + begin;
-    const auto last = order_.begin() + end;
-    Box box{plan[*first].x, plan[*first].y, plan[*first].x, plan[*first].y};
-    for (auto it = first; it != last; ++it) {
-      box.minX = std::min(box.minX, plan[*it].x);
-      box.maxX = std::max(box.maxX, plan[*it].x);
-      box.minY = std::min(box.minY, plan[*it].y);
-      box.maxY = std::max(box.maxY, plan[*it].y);
-    }
-    nodes_[static_cast<std::size_t>(slot)] = {box, begin, end, -1};
-    if (end - begin <= LeafSize) return;
-    // Split the wider side at its median.
-    const bool alongX = box.maxX - box.minX >= box.maxY - box.minY;
-    const int middle = begin + (end - begin) / 2;
-    std::nth_element(first, order_.begin() + middle, last, [&](int p, int q) {
-      return alongX ? plan[p].x < plan[q].x : plan[p].y < plan[q].y;
-    });
-    const int left = static_cast<int>(nodes_.size());
-    nodes_.resize(nodes_.size() + 2);
-    nodes_[static_cast<std::size_t>(slot)].left = left;
-    BuildNode(plan, left, begin, middle);
-    BuildNode(plan, left + 1, middle, end);
-  }
-
-  std::vector<int> order_;
-  std::vector<Node> nodes_;
-  std::vector<int> unbounded_;
-  std::vector<int> stack_;
-  std::size_t indexedCount_ = 0;
-  double scale_ = 0;
-};
 
 // The cap pair of the ear at positions a, b, c with tip b: the bottom triangle
 // (a, c, b), then the top triangle (a, b, c) on the top ids.
@@ -433,46 +129,21 @@ class EarClipper {
   bool IsEarEmpty(Ear& ear, int a, int b, int c) {
     const auto isLeftOut = [&](int k) { return corners_[k].gone || k == a || k == b || k == c; };
     const bool bounded = IsFinite(ear.a) && IsFinite(ear.b) && IsFinite(plan_[c]) &&
-                         std::isfinite(ear.maxLen);
+                         std::isfinite(ear.longerSideLength);
     if (!bounded) return IsEarEmptyInOrder(ear, isLeftOut);
-    // |AB| = |BA| <= maxLen, so A lies within maxLen of B and Q within 2 maxLen of A.
-    const EarRegion region(ear, BoxMargin * (2 * ear.maxLen + tree_.Scale()));
-    // Which of the states of BA and AB a test sees depends on the tests before it. A
-    // position whose verdict is the same in every state decides alike in any order; one
-    // outside the widened region blocks in none (a non-finite one is tested in full).
-    // The states are followed once a position needs them.
-    NormalisationCycle baStates;
-    NormalisationCycle abStates;
-    bool statesFollowed = false;
-    int blocker = -1;
-    bool dependsOnOrder = false;
-    const auto decides = [&](int k) {
-      const Plan q = plan_[k];
-      if (isLeftOut(k) || (IsFinite(q) && !region.Holds(q))) return false;
-      if (!statesFollowed) {
-        statesFollowed = true;
-        KnowAngles(ear);
-        dependsOnOrder = !baStates.Follow(ear.ba) || !abStates.Follow(ear.ab);
-        if (dependsOnOrder) return true;
-      }
-      const StateVerdict verdict = BlocksInEveryState(ear, baStates, abStates, q);
-      if (verdict == StateVerdict::Never) return false;
-      if (verdict == StateVerdict::Always) blocker = k;
-      dependsOnOrder = verdict == StateVerdict::Sometimes;
-      return true;
-    };
-    bool decided = false;
-    for (const int k : tree_.Unbounded()) {
-      if ((decided = decides(k))) break;
-    }
-    if (!decided) {
+    // |AB| = |BA| <= the longer side, so A lies within it of B and Q within twice it of A.
+    const EarRegion region(ear, BoxMargin * (2 * ear.longerSideLength + tree_.Scale()));
+    UnorderedEmptinessTest test(ear, region);
+    const auto decides = [&](int k) { return !isLeftOut(k) && test.Decides(k, plan_[k]); };
+    const auto& unbounded = tree_.Unbounded();
+    if (std::none_of(unbounded.begin(), unbounded.end(), decides)) {
       tree_.Search([&](const Box& box) { return region.MayMeet(box); }, decides);
     }
-    if (dependsOnOrder) return IsEarEmptyInOrder(ear, isLeftOut);
-    if (blocker < 0) return true;
+    if (test.DependsOnOrder()) return IsEarEmptyInOrder(ear, isLeftOut);
+    if (test.Blocker() < 0) return true;
     corners_[b].verdict = Verdict::Blocked;
-    corners_[b].blocker = blocker;
-    watchers_[blocker].push_back(b);
+    corners_[b].blocker = test.Blocker();
+    watchers_[test.Blocker()].push_back(b);
     return false;
   }
 
@@ -482,7 +153,7 @@ class EarClipper {
   bool IsEarEmptyInOrder(Ear& ear, const LeftOut& isLeftOut) {
     KnowAngles(ear);
     candidates_.clear();
-    const EarRegion region(ear, BoxMargin * (ear.maxLen + tree_.Scale()));
+    const EarRegion region(ear, BoxMargin * (ear.longerSideLength + tree_.Scale()));
     const bool bounded = std::isfinite(region.reach) && IsFinite(ear.b);
     tree_.Search([&](const Box& box) { return !bounded || region.MayReach(box); },
                  [&](int k) {

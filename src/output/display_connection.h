@@ -20,9 +20,9 @@ class DisplayConnection {
   DisplayConnection& operator=(const DisplayConnection&) = delete;
 
   // Lets an X render window draw through this connection instead of opening its own.
-  // False, with a message naming `pictureName`, when the window needs a display and
-  // this connection is empty or its display has no GLX. The window must be destroyed
-  // first.
+  // False, with a one-line message naming `pictureName`, when the window needs a display
+  // and this connection is empty or its display has no GLX. The window must be
+  // destroyed first.
   bool LendTo(vtkRenderWindow* window, const std::string& pictureName) const;
 
  private:

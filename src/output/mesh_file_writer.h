@@ -12,8 +12,13 @@ class vtkSTLWriter;
 class vtkXMLPolyDataWriter;
 
 // Writes `mesh` (not null) to `name` with a new writer of class Writer. True exactly
-// when the writer reports no error. Instantiated for vtkSTLWriter, vtkPLYWriter,
-// vtkXMLPolyDataWriter and vtkPolyDataWriter.
+// when the writer reports no error and, for vtkPLYWriter only, the file then holds a
+// complete ASCII PLY with the mesh's vertex count: that writer reports neither a
+// missing directory nor a full disk; a cut PLY file is removed with a one-line message
+// (failure_report.h). The file is written under a temporary name and takes `name` only
+// when complete (replacement_file.h), so a refused name also makes the result false.
+// Instantiated for vtkSTLWriter, vtkPLYWriter, vtkXMLPolyDataWriter and
+// vtkPolyDataWriter.
 template <typename Writer>
 bool WriteMeshFile(const std::string& name, vtkPolyData* mesh);
 

@@ -3,6 +3,7 @@
 #include "output/display_connection.h"
 #include "output/replacement_file.h"
 #include "output/run_interruption.h"
+#include "output/snapshot_scene.h"
 #include "output/writer_status.h"
 
 #include <vtkActor.h>
@@ -18,14 +19,6 @@
 #include <vtkWindowToImageFilter.h>
 
 #include <type_traits>
-
-namespace {
-
-constexpr double PlainBackground[3] = {0.5, 0.5, 0.9};
-constexpr double GradientBackgroundTop[3] = {0.1, 0.1, 0.4};
-constexpr double SurfaceColour[3] = {0.9, 0.9, 0.9};
-
-}  // namespace
 
 template <typename Writer>
 bool WriteSnapshot(const std::string& name, vtkPolyData* mesh) {

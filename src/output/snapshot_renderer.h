@@ -14,7 +14,10 @@ constexpr int ImageHeight = 800;
 
 // Renders `mesh` (not null) and writes the picture to `name` with a new image writer
 // of class Writer. True exactly when the capture gave an image and the writer reports
-// no error. False, writing nothing, when no display can be opened for rendering.
+// no error; the picture takes `name` only then (replacement_file.h). False, writing
+// nothing, when no display with OpenGL can be opened for rendering; then
+// DisplayConnection::LendTo prints the one-line message. Should the display go away
+// during the call, the run ends as this picture failing (run_interruption.h).
 template <typename Writer>
 bool WriteSnapshot(const std::string& name, vtkPolyData* mesh);
 

@@ -1,28 +1,14 @@
 #include "support/reference_cap_triangulation.h"
 
 #include "mesh/cap_triangulation.h"
+#include "mesh/plan_vectors.h"  // Normalise, Turn: the same arithmetic as the clipper's
 
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
 
-#include <cmath>
 #include <vector>
 
 namespace {
-
-// Returns the length of v, then divides v by it unless it is 0.
-double Normalise(double v[3]) {
-  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (length != 0) {
-    v[0] /= length;
-    v[1] /= length;
-    v[2] /= length;
-  }
-  return length;
-}
-
-// turn(u, v): z of u x v.
-double Turn(const double u[3], const double v[3]) { return u[0] * v[1] - u[1] * v[0]; }
 
 // XY = Y - X in the plan.
 void Difference(const double from[3], const double to[3], double out[3]) {
