@@ -94,7 +94,7 @@ outline-extrude turns tables of polygon outlines (CSV) into closed, coloured
 prisms. For every table it writes the mesh as ASCII STL, PLY with vertex
 colours, legacy VTK and XML VTP, and renders 27 rotated views into JPEG and
 PNG pictures. Rendering needs an X display; on a server, run it under
-xvfb-run.]])
+xvfb-run or outline-extrude-with-display, which starts a private Xvfb.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
