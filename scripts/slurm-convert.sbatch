@@ -4,9 +4,10 @@
 # it). Submit one task per line, at most 50 running at once:
 #   sbatch --array=1-"$(wc -l < tables.txt)"%50 scripts/slurm-convert.sbatch tables.txt
 # The task's exit code is the table's status (sacct -j JOB -o JobID,State,ExitCode);
-# its log names the table, the status and the failed stage. Nodes without a display
-# render under xvfb-run (Debian packages xvfb and xauth). OUTLINE_EXTRUDE names the
-# program when it is not outline-extrude on the PATH.
+# its log ends with a line naming the table and, for a failure, the stage and what it
+# means. Nodes without a display render under xvfb-run (Debian packages xvfb and xauth).
+# OUTLINE_EXTRUDE names the program when it is not outline-extrude on the PATH.
+# scripts/test-slurm runs this job on a one-machine cluster.
 #SBATCH --job-name=outline-extrude
 #SBATCH --ntasks=1
 #SBATCH --cpus-per-task=1
@@ -28,13 +29,32 @@ display=()
 status=0
 "${display[@]}" "${OUTLINE_EXTRUDE:-outline-extrude}" "$table" || status=$?
 
-# One table per process: a status s of the program is the low byte of -(stage + 100).
-stage=$((256 - status - 100))
+# What failed at a stage, in the words of src/app/stages.cpp (batch_recipes_test.py
+# compares the two); fails for a number that is no stage.
+stage_meaning() {
+  case $1 in
+    2) echo "the name does not end in .csv" ;;
+    3) echo "the table cannot be opened" ;;
+    4) echo "no outline could be built" ;;
+    5) echo "writing the .stl file failed" ;;
+    6) echo "writing the .ply file failed" ;;
+    7) echo "writing the .vtk file failed" ;;
+    8) echo "writing the .vtp file failed" ;;
+    9) echo "writing a .jpg picture failed" ;;
+    10) echo "writing a .png picture failed" ;;
+    *) return 1 ;;
+  esac
+}
+
+# One table per process: the status is the low byte of the exit code -(stage + 100).
+stage=$((156 - status))
 if [ "$status" -eq 0 ]; then
   echo "$table: converted"
-elif [ "$stage" -ge 2 ] && [ "$stage" -le 10 ]; then
-  echo "$table: failed with status $status (stage $stage)"
+elif meaning=$(stage_meaning "$stage"); then
+  echo "$table: failed at stage $stage: $meaning (exit -$((stage + 100)), status $status)"
+elif [ "$status" -gt 128 ] && signal=$(kill -l $((status - 128)) 2>/dev/null); then
+  echo "$table: killed by signal $((status - 128)) (SIG$signal)"
 else
-  echo "$table: failed with status $status (killed, or could not start)"
+  echo "$table: failed with status $status, which no stage gives (the program or xvfb-run could not start)"
 fi
 exit "$status"

@@ -10,6 +10,7 @@ plumbing is what is tested here; convert_many_render_test.py renders.
 """
 import csv
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -85,8 +86,10 @@ class BatchRecipesTest(unittest.TestCase):
         (self.work / "tables.txt").write_text("maps/l_shape.csv\nDATA.CSV\n")
         script = Source / "scripts" / "slurm-convert.sbatch"
         cases = [  # task id, exit code, log line
-            ("1", 147, "maps/l_shape.csv: failed with status 147 (stage 9)"),
-            ("2", 154, "DATA.CSV: failed with status 154 (stage 2)"),
+            ("1", 147, "maps/l_shape.csv: failed at stage 9: writing a .jpg picture failed "
+                       "(exit -109, status 147)"),
+            ("2", 154, "DATA.CSV: failed at stage 2: the name does not end in .csv "
+                       "(exit -102, status 154)"),
             ("3", 2, ""),
         ]
         for task, code, log in cases:
@@ -99,6 +102,37 @@ class BatchRecipesTest(unittest.TestCase):
                 self.assertEqual(result.stdout.strip(), log)
         self.assertTrue((self.maps / "l_shape_3D.vtp").is_file())
         self.assertNotEqual(self.shell(f"'{script}' tables.txt").returncode, 0)
+
+    def test_slurm_task_log_decodes_statuses_as_the_program_words_them(self):
+        # A stand-in program exits with each status in turn; the stage meanings must be
+        # those of src/app/stages.cpp.
+        stand_in = self.work / "bin" / "exit-with-status"
+        stand_in.write_text('#!/bin/sh\nexit "$STATUS"\n')
+        stand_in.chmod(0o755)
+        (self.work / "tables.txt").write_text("t.csv\n")
+        cases = [(156 - stage, f"failed at stage {stage}: {meaning} "
+                               f"(exit -{stage + 100}, status {156 - stage})")
+                 for stage, meaning in StageMeanings().items()]
+        cases += [(137, "killed by signal 9 (SIGKILL)"),
+                  (127, "failed with status 127, which no stage gives "
+                        "(the program or xvfb-run could not start)")]
+        script = Source / "scripts" / "slurm-convert.sbatch"
+        for status, log in cases:
+            with self.subTest(status=status):
+                result = self.shell(f"'{script}' tables.txt", SLURM_ARRAY_TASK_ID="1",
+                                    DISPLAY=":65000", OUTLINE_EXTRUDE=str(stand_in),
+                                    STATUS=str(status))
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(result.stdout.strip(), f"t.csv: {log}")
+
+
+def StageMeanings():
+    """{stage number: meaning} as src/app/stages.h numbers and src/app/stages.cpp words them."""
+    app = Source / "src" / "app"
+    numbers = dict(re.findall(r"constexpr int (\w+Stage) = (\d+);", (app / "stages.h").read_text()))
+    meanings = re.findall(r'case (\w+Stage): return "([^"]+)";', (app / "stages.cpp").read_text())
+    assert meanings and {name for name, _ in meanings} == set(numbers), "stages.h/.cpp changed shape"
+    return {int(numbers[name]): meaning for name, meaning in meanings}
 
 
 if __name__ == "__main__":

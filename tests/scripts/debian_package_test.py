@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""debian_package_test.py CPACK CPACK_CONFIG
+"""debian_package_test.py CPACK CPACK_CONFIG SOURCE_DIR
 
 Builds the Debian package of the build folder with CPack, checks its dependencies and
-contents, unpacks it into a temporary root with dpkg -x and runs the installed program
-on the installed sample table without a display: the four mesh files are written, then
-the first picture fails with status 147 (-109).
+contents, its copyright file against LICENSE and its changelog against its version, has
+lintian find no error and no warning in it, unpacks it into a temporary root with dpkg -x
+and runs the installed program on the installed sample table without a display: the four
+mesh files are written, then the first picture fails with status 147 (-109).
 """
+import gzip
 import os
 import shutil
 import subprocess
@@ -15,6 +17,9 @@ import unittest
 from pathlib import Path
 
 NoDisplayStatus = 147
+Doc = "usr/share/doc/outline-extrude"
+Commands = ("outline-extrude", "outline-extrude-with-display")
+CopyrightFormat = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 
 def run(*command, **options):
@@ -30,6 +35,8 @@ class DebianPackageTest(unittest.TestCase):
         packages = list((cls.work / "out").glob("outline-extrude_*.deb"))
         assert len(packages) == 1, packages
         cls.package = packages[0]
+        cls.root = cls.work / "root"
+        run("dpkg", "-x", cls.package, cls.root)
 
     @classmethod
     def tearDownClass(cls):
@@ -42,29 +49,70 @@ class DebianPackageTest(unittest.TestCase):
             self.assertIn(package, depends)
         self.assertNotIn("libvtk9-dev", depends)
 
-    def test_holds_program_manual_and_samples(self):
+    def test_holds_commands_manuals_samples_copyright_and_changelog(self):
         contents = run("dpkg-deb", "-c", self.package)
-        for path in ("./usr/bin/outline-extrude", "./usr/share/man/man1/outline-extrude.1.gz",
-                     "./usr/share/doc/outline-extrude/examples/site.csv"):
+        paths = [f"./usr/bin/{c}" for c in Commands]
+        paths += [f"./usr/share/man/man1/{c}.1.gz" for c in Commands]
+        paths += [f"./{Doc}/{name}" for name in ("examples/site.csv", "copyright",
+                                                 "changelog.Debian.gz")]
+        for path in paths:
             self.assertIn(path, contents)
 
+    def test_copyright_file_is_machine_readable_and_carries_the_licence(self):
+        paragraphs = (self.root / Doc / "copyright").read_text().split("\n\n")
+        self.assertEqual(paragraphs[0].splitlines()[0], CopyrightFormat)
+        self.assertIn("Files: *\nCopyright: 2026 The outline-extrude developers\n"
+                      "License: BSD-3-Clause", paragraphs)
+        licence = paragraphs[2].splitlines()
+        self.assertEqual(licence[0], "License: BSD-3-Clause")
+        terms = "\n".join("" if line == " ." else line[1:] for line in licence[1:])
+        whole = (Source / "LICENSE").read_text()
+        self.assertEqual(terms + "\n", whole[whole.index("Redistribution"):])
+
+    def test_changelog_is_reproducible_and_names_the_package_version(self):
+        changelog = self.root / Doc / "changelog.Debian.gz"
+        header = changelog.read_bytes()[:10]
+        self.assertEqual(header[3] & 0x08, 0, "gzip header holds a file name")
+        self.assertEqual(header[4:8], bytes(4), "gzip header holds a time stamp")
+        plain = self.work / "changelog"
+        plain.write_bytes(gzip.decompress(changelog.read_bytes()))
+        for field in ("Source", "Version"):
+            self.assertEqual(run("dpkg-parsechangelog", "-l", plain, "-S", field).strip(),
+                             run("dpkg-deb", "-f", self.package,
+                                 "Package" if field == "Source" else field).strip())
+
+    def test_lintian_finds_no_error_or_warning(self):
+        result = subprocess.run(["lintian", "--fail-on", "error,warning", self.package],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
     def test_installed_program_converts_a_sample(self):
-        root = self.work / "root"
-        run("dpkg", "-x", self.package, root)
         work = self.work / "run"
         work.mkdir()
-        shutil.copy(root / "usr/share/doc/outline-extrude/examples/site.csv", work)
+        shutil.copy(self.root / Doc / "examples/site.csv", work)
         environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        status = subprocess.run([root / "usr/bin/outline-extrude", "site.csv"], cwd=work,
+        status = subprocess.run([self.root / "usr/bin/outline-extrude", "site.csv"], cwd=work,
                                 env=environment, capture_output=True).returncode
         self.assertEqual(status, NoDisplayStatus)
         self.assertEqual(sorted(p.name for p in work.iterdir()),
                          ["site.csv", "site_3D.ply", "site_3D.stl", "site_3D.vtk", "site_3D.vtp"])
-        page = run("man", "-l", root / "usr/share/man/man1/outline-extrude.1.gz",
-                   env={**environment, "MANPAGER": "cat", "LC_ALL": "C.UTF-8"})
-        self.assertIn("EXIT STATUS", page)
+        for command in Commands:
+            page = run("man", "-l", self.root / f"usr/share/man/man1/{command}.1.gz",
+                       env={**environment, "MANPAGER": "cat", "LC_ALL": "C.UTF-8"})
+            self.assertIn("EXIT STATUS", page)
+
+    def test_installed_display_wrapper_starts_a_server(self):
+        wrapper = self.root / "usr/bin/outline-extrude-with-display"
+        environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        live = subprocess.run(
+            [wrapper, "sh", "-c", 'n=${DISPLAY#:}; test -S "/tmp/.X11-unix/X${n%%.*}"'],
+            env=environment, capture_output=True, text=True)
+        self.assertEqual(live.returncode, 0, live.stderr)
+        usage = subprocess.run([wrapper], capture_output=True, text=True)
+        self.assertEqual((usage.returncode, usage.stderr),
+                         (2, "usage: outline-extrude-with-display COMMAND [ARGUMENT...]\n"))
 
 
 if __name__ == "__main__":
-    CPack, CPackConfig = sys.argv[1], sys.argv[2]
+    CPack, CPackConfig, Source = sys.argv[1], sys.argv[2], Path(sys.argv[3]).resolve()
     unittest.main(argv=sys.argv[:1], verbosity=2)
