@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,15 +80,19 @@ const char* const SquareTable =
 // Starts the converter on a square table, t.csv in `directory`, on `display`.
 class ConversionOn : public RunningProgram {
  public:
-  ConversionOn(const fs::path& directory, const std::string& display)
-      : RunningProgram(OUTLINE_EXTRUDE_EXECUTABLE, {"t.csv"}, Prepare(directory, display)) {}
+  ConversionOn(const fs::path& directory, const std::string& display,
+               std::optional<uid_t> userId = std::nullopt)
+      : RunningProgram(OUTLINE_EXTRUDE_EXECUTABLE, {"t.csv"},
+                       Prepare(directory, display, userId)) {}
 
  private:
-  static ProgramRun Prepare(const fs::path& directory, const std::string& display) {
+  static ProgramRun Prepare(const fs::path& directory, const std::string& display,
+                            std::optional<uid_t> userId) {
     std::ofstream(directory / "t.csv") << SquareTable;
     ProgramRun run;
     run.directory = directory;
     run.display = display;
+    run.userId = userId;
     return run;
   }
 };
@@ -138,6 +143,31 @@ TEST(SafeOutputRender, DisplayLostMidRunFailsThePictureInProgress) {
       << "status " << result.exitStatus << ", signal " << result.signal;
   EXPECT_NE(result.standardError.find("outline-extrude: "), std::string::npos);
   EXPECT_LT(PicturesIn(directory), 54u);
+  EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+}
+
+// A picture the user may not overwrite (read-only, run as nobody) fails its stage and
+// keeps every byte, instead of being deleted by the image writer as a "full disk".
+TEST(SafeOutputRender, ReadOnlyPictureFailsItsStageAndStaysAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  const PrivateXvfb server({});
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  const ScratchDirectory directory("safe_output_render_");
+  const fs::path png = directory.Path() / "t_3D-30x-30y-30z.png";
+  std::ofstream(png) << "an earlier picture";
+  fs::permissions(png, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_EQ(chown(directory.Path().c_str(), NobodyId, NobodyId), 0);
+
+  ConversionOn program(directory.Path(), server.Display(), NobodyId);
+  const ProgramResult result = program.Wait();
+  if (!result.started) GTEST_SKIP() << "nobody cannot run " << OUTLINE_EXTRUDE_EXECUTABLE;
+  EXPECT_EQ(result.exitStatus, ExitStatusFor(-110));
+  EXPECT_NE(result.standardError.find("t_3D-30x-30y-30z.png: cannot replace it"),
+            std::string::npos)
+      << result.standardError;
+  std::ifstream earlier(png);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier picture");
+  EXPECT_TRUE(fs::is_regular_file(directory.Path() / "t_3D-30x-30y-30z.jpg"));
   EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
 }
 
