@@ -82,6 +82,7 @@ class DriverRun : public testing::TestWithParam<DriverCase> {
     }
     before_ = Entries();
   }
+
   std::set<std::string> Entries() const {
     std::set<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(directory_.Path())) {
