@@ -6,6 +6,7 @@
 #include "app/driver.h"
 
 #include "support/case_names.h"
+#include "support/read_back.h"
 #include "support/run_program.h"
 #include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
@@ -81,6 +82,7 @@ class DriverRun : public testing::TestWithParam<DriverCase> {
     }
     before_ = Entries();
   }
+
   std::set<std::string> Entries() const {
     std::set<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(directory_.Path())) {
@@ -112,11 +114,9 @@ class DriverRun : public testing::TestWithParam<DriverCase> {
 
 // The mesh the driver wrote is the built prism, not an empty one.
 void ExpectSquarePrism(const std::filesystem::path& vtpPath) {
-  auto reader = vtkSmartPointer<vtkXMLPolyDataReader>::New();
-  reader->SetFileName(vtpPath.c_str());
-  reader->Update();
-  EXPECT_EQ(reader->GetOutput()->GetNumberOfPoints(), 8);
-  EXPECT_EQ(reader->GetOutput()->GetNumberOfPolys(), 12);
+  const vtkSmartPointer<vtkPolyData> mesh = ReadBack<vtkXMLPolyDataReader>(vtpPath.string());
+  EXPECT_EQ(mesh->GetNumberOfPoints(), 8);
+  EXPECT_EQ(mesh->GetNumberOfPolys(), 12);
 }
 
 TEST_P(DriverRun, InProcess) {

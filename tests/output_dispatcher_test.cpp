@@ -5,6 +5,7 @@
 #include "output/output_dispatcher.h"
 
 #include "support/case_names.h"
+#include "support/read_back.h"
 #include "support/read_file.h"
 #include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
@@ -119,15 +120,6 @@ vtkSmartPointer<vtkPolyData> MakeTetrahedron() {
   mesh->GetPointData()->AddArray(rgb);
   mesh->GetPointData()->SetActiveScalars("RGB");
   mesh->SetPolys(triangles);
-  return mesh;
-}
-
-template <typename Reader>
-vtkSmartPointer<vtkPolyData> ReadBack(const std::string& path) {
-  auto reader = vtkSmartPointer<Reader>::New();
-  reader->SetFileName(path.c_str());
-  reader->Update();
-  vtkSmartPointer<vtkPolyData> mesh = reader->GetOutput();
   return mesh;
 }
 

@@ -5,6 +5,7 @@
 
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
+#include "support/read_back.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -34,14 +35,6 @@ vtkSmartPointer<vtkPolyData> RedSquarePrism(bool withTriangles = true) {
     EXPECT_TRUE(BuildPrismMesh(outlines, mesh));
   }
   return mesh;
-}
-
-template <typename Reader>
-vtkSmartPointer<vtkImageData> ReadImage(const std::string& path) {
-  auto reader = vtkSmartPointer<Reader>::New();
-  reader->SetFileName(path.c_str());
-  reader->Update();
-  return reader->GetOutput();
 }
 
 using Rgb = std::array<int, 3>;
@@ -87,7 +80,7 @@ TEST(WriteSnapshot, PngHasFourChannelsOverThePlainBackground) {
   const std::string name = directory.File("view.png");
   ASSERT_TRUE(WriteSnapshot<vtkPNGWriter>(name, RedSquarePrism()));
 
-  const vtkSmartPointer<vtkImageData> image = ReadImage<vtkPNGReader>(name);
+  const vtkSmartPointer<vtkImageData> image = ReadBack<vtkPNGReader>(name);
   ExpectSize(image, 4);
   for (const auto& [x, y] : Corners) {
     const Rgb pixel = PixelAt(image, x, y);
@@ -102,7 +95,7 @@ TEST(WriteSnapshot, JpegHasThreeChannelsOverAGradient) {
   const std::string name = directory.File("view.jpg");
   ASSERT_TRUE(WriteSnapshot<vtkJPEGWriter>(name, RedSquarePrism()));
 
-  const vtkSmartPointer<vtkImageData> image = ReadImage<vtkJPEGReader>(name);
+  const vtkSmartPointer<vtkImageData> image = ReadBack<vtkJPEGReader>(name);
   ExpectSize(image, 3);
   for (const int x : {0, Right}) {
     const Rgb bottom = PixelAt(image, x, 0);
@@ -119,7 +112,7 @@ TEST(WriteSnapshot, DrawsAMeshWithoutTriangles) {
   const ScratchDirectory directory("snapshot_");
   const std::string name = directory.File("points.png");
   ASSERT_TRUE(WriteSnapshot<vtkPNGWriter>(name, RedSquarePrism(/*withTriangles*/ false)));
-  ExpectSize(ReadImage<vtkPNGReader>(name), 4);
+  ExpectSize(ReadBack<vtkPNGReader>(name), 4);
 }
 
 TEST(WriteSnapshot, FailsInADirectoryThatDoesNotExist) {
