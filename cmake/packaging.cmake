@@ -8,6 +8,7 @@
 include(GNUInstallDirs)
 
 install(TARGETS outline-extrude RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS outline-extrude-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(outline_extrude_man_page ${PROJECT_SOURCE_DIR}/doc/outline-extrude.1)
 set(outline_extrude_man_page_gz ${PROJECT_BINARY_DIR}/outline-extrude.1.gz)
@@ -19,6 +20,17 @@ add_custom_command(OUTPUT ${outline_extrude_man_page_gz}
   VERBATIM)
 add_custom_target(outline-extrude-man-page ALL DEPENDS ${outline_extrude_man_page_gz})
 install(FILES ${outline_extrude_man_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(outline_extrude_batch_man_page ${PROJECT_SOURCE_DIR}/doc/outline-extrude-batch.1)
+set(outline_extrude_batch_man_page_gz ${PROJECT_BINARY_DIR}/outline-extrude-batch.1.gz)
+add_custom_command(OUTPUT ${outline_extrude_batch_man_page_gz}
+  COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh
+          ${outline_extrude_batch_man_page} ${outline_extrude_batch_man_page_gz}
+  DEPENDS ${outline_extrude_batch_man_page}
+  COMMENT "Compressing the batch command's manual page"
+  VERBATIM)
+add_custom_target(outline-extrude-batch-man-page ALL DEPENDS ${outline_extrude_batch_man_page_gz})
+install(FILES ${outline_extrude_batch_man_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   FILES_MATCHING PATTERN "*.csv")
@@ -55,7 +67,10 @@ if(OUTLINE_EXTRUDE_TESTS)
   add_test(NAME man_page_warnings
     COMMAND sh -c "man --warnings -l \"$1\" >/dev/null && groff -ww -man -Tutf8 -z \"$1\"" sh
             ${outline_extrude_man_page})
-  set_tests_properties(man_page_warnings PROPERTIES
+  add_test(NAME batch_man_page_warnings
+    COMMAND sh -c "man --warnings -l \"$1\" >/dev/null && groff -ww -man -Tutf8 -z \"$1\"" sh
+            ${outline_extrude_batch_man_page})
+  set_tests_properties(man_page_warnings batch_man_page_warnings PROPERTIES
     FAIL_REGULAR_EXPRESSION "." ENVIRONMENT "LC_ALL=C.UTF-8;MANWIDTH=80" LABELS script)
 
   add_test(NAME debian_package
@@ -75,4 +90,14 @@ if(OUTLINE_EXTRUDE_TESTS)
             ${OUTLINE_EXTRUDE_PYTHON} ${script_tests}/convert_many_render_test.py
             $<TARGET_FILE:outline-extrude> ${PROJECT_SOURCE_DIR})
   set_tests_properties(batch_convert_many_render PROPERTIES LABELS "render;script" TIMEOUT 900)
+
+  # The batch command with stand-in converters (no rendering), then with the real one.
+  add_test(NAME batch_command
+    COMMAND ${OUTLINE_EXTRUDE_PYTHON} ${script_tests}/batch_command_test.py
+            $<TARGET_FILE:outline-extrude-batch>)
+  set_tests_properties(batch_command PROPERTIES LABELS script TIMEOUT 300)
+  add_test(NAME batch_command_render
+    COMMAND ${OUTLINE_EXTRUDE_PYTHON} ${script_tests}/batch_command_render_test.py
+            $<TARGET_FILE:outline-extrude-batch> ${PROJECT_SOURCE_DIR})
+  set_tests_properties(batch_command_render PROPERTIES LABELS "render;script" TIMEOUT 900)
 endif()
