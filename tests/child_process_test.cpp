@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -55,15 +56,17 @@ TEST(StartChild, OwnProcessGroupAndNoBlockedSignal) {
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGTERM);
   sigprocmask(SIG_BLOCK, &blocked, &previous);  // as the batch has it
-  // Field 5 of /proc/self/stat is the process group; SigBlk of status the blocked mask.
-  const auto [status, text] = RunChild(
-      scratch, "echo $$ $(cut -d' ' -f5 /proc/$$/stat); grep SigBlk /proc/$$/status");
+  // The program itself reports, as it starts: a shell would block signals of its own
+  // while it waits for a command.
+  const auto [status, text] =
+      RunChild(scratch, "exec grep -E '^(Pid|NSpgid|SigBlk):' /proc/self/status");
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  std::istringstream words(text);
-  std::string pid, group, label, mask;
-  words >> pid >> group >> label >> mask;
-  EXPECT_EQ(pid, group);
-  EXPECT_EQ(mask, "0000000000000000");
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(text);
+  std::string name, value;
+  while (lines >> name >> value) fields[name] = value;
+  EXPECT_EQ(fields["NSpgid:"], fields["Pid:"]) << text;
+  EXPECT_EQ(fields["SigBlk:"], "0000000000000000") << text;
 }
 
 TEST(StartChild, ProgramThatCannotRunExits127) {

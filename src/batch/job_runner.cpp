@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 
 namespace {
@@ -68,20 +67,20 @@ class Runner {
 
 RunResult Runner::Run(int signalFd) {
   for (;;) {
+    ReadSignals(signalFd);  // first, so that a signal that came early starts nothing
     ReapFinished();
+    const bool stopping = interruptSignal_ != 0;
+    if (stopping && !killed_ && SecondsSince(stopTime_) > StopGraceSeconds) StopAll(SIGKILL);
     StartNextTables();
     if (running_.empty()) break;
-    const bool stopping = interruptSignal_ != 0;
     int timeout = settings_.tick || stopping ? TickMilliseconds : -1;
     for (const Job& job : running_) {
       if (job.pid < 0) timeout = 0;  // a failed start ends its job at once, unsignalled
     }
     pollfd ready{signalFd, POLLIN, 0};
     const int count = poll(&ready, 1, timeout);
-    if (count < 0 && errno != EINTR) break;
-    if (count > 0) ReadSignals(signalFd);
+    if (count < 0) poll(nullptr, 0, TickMilliseconds);  // never leave a child unwaited
     if (count == 0 && settings_.tick && callbacks_.onTick) callbacks_.onTick();
-    if (stopping && !killed_ && SecondsSince(stopTime_) > StopGraceSeconds) StopAll(SIGKILL);
   }
   notStarted_ += static_cast<int>(tables_.size() - nextTable_);
   return {interruptSignal_, notStarted_};
