@@ -67,8 +67,8 @@ TEST_F(DisplayOutput, LiveOutputRedrawsOneLineAndErasesItAtTheEnd) {
     display.TableFinished({1, 2, 0, 2.0});
   }
   EXPECT_EQ(Written(),
-            "\r\033[Koutline-extrude-batch: 0/2 done, 0 failed, 0.5 s elapsed"
-            "\r\033[Koutline-extrude-batch: 1/2 done, 0 failed, 2.0 s elapsed, about 2.0 s left"
+            "\r\033[K0/2 done, 0 failed, 0.5 s elapsed"
+            "\r\033[K1/2 done, 0 failed, 2.0 s elapsed, about 2.0 s left"
             "\r\033[K");
 }
 

@@ -2,6 +2,7 @@
 
 #include "batch/report_lines.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,7 +29,13 @@ std::string ProgressText(const ProgressCounts& counts) {
 
 void ProgressDisplay::Redraw(const ProgressCounts& counts) {
   if (!live_) return;
-  Write(std::string(EraseLine) + "outline-extrude-batch: " + ProgressText(counts));
+  // A line longer than the terminal would wrap, and erasing would leave its start.
+  std::string text = ProgressText(counts);
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && text.size() >= size.ws_col) {
+    text.resize(size.ws_col - 1u);
+  }
+  Write(std::string(EraseLine) + text);
   lineShown_ = true;
 }
 

@@ -31,7 +31,8 @@ class ProgressDisplay {
 
   bool IsLive() const { return live_; }
 
-  // Live: redraws the status line. Otherwise writes nothing.
+  // Live: redraws the status line, cut to the terminal's width. Otherwise writes
+  // nothing.
   void Redraw(const ProgressCounts& counts);
 
   // A table finished: live, the status line is redrawn; otherwise one line is added.

@@ -8,14 +8,17 @@ renders: the table lines and their decoded failures, the check's warnings, the
 usage errors and the exit statuses, and SIGINT / SIGTERM while converters run: status
 130 / 143, the summary printed, no converter and no private Xvfb left running.
 """
+import fcntl
 import os
 import pty
 import re
-import signal
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 from pathlib import Path
@@ -168,6 +171,8 @@ class BatchCommandTest(unittest.TestCase):
         self.table("a.csv")
         self.table("b.csv")
         controller, terminal = pty.openpty()
+        columns = 30  # narrower than the status line, which must not wrap
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         try:
             result = subprocess.run(self.command("maps"), cwd=self.work, stdout=subprocess.PIPE,
                                     stderr=terminal, text=True, env=self.environment)
@@ -187,7 +192,8 @@ class BatchCommandTest(unittest.TestCase):
             if terminal is not None:
                 os.close(terminal)
         self.assertEqual(result.returncode, 0)
-        self.assertIn(b"\r\x1b[Koutline-extrude-batch: 2/2 done, 0 failed", shown)
+        self.assertIn(b"\r\x1b[K2/2 done, 0 failed", shown)
+        self.assertLessEqual(max(map(len, shown.split(b"\r\x1b[K"))), columns - 1, shown)
         self.assertTrue(shown.endswith(b"\r\x1b[K"), shown)  # erased before the summary
         self.assertNotIn(b"\n", shown)  # one line, redrawn in place
 
