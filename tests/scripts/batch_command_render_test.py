@@ -51,9 +51,9 @@ class BatchCommandRenderTest(unittest.TestCase):
         again = subprocess.run([Program, "--skip-done", "--no-check", "maps"], cwd=self.work,
                                capture_output=True, text=True, env=self.environment)
         self.assertEqual(again.returncode, 1, again.stderr)
-        self.assertEqual(again.stdout.splitlines()[:2], [
-            "maps/header_only.csv: failed at stage 4: no outline could be built (exit -104)",
-            "maps/u_shape.csv: skipped, its 58 files are up to date"])
+        self.assertEqual(again.stdout.splitlines()[:2], [  # skipped tables are told at once
+            "maps/u_shape.csv: skipped, its 58 files are up to date",
+            "maps/header_only.csv: failed at stage 4: no outline could be built (exit -104)"])
 
     def test_sigterm_mid_table_stops_converter_and_display(self):
         shutil.copy(Source / "examples" / "block.csv", self.work / "block.csv")
