@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int ViewAnglesDegrees[] = {-30, 0, 30};
-
 // One picture, with the scene settings and call order of the snapshot renderer.
 template <typename Writer>
 void RenderPicture(const std::string& name, vtkPolyData* mesh) {

@@ -36,12 +36,12 @@ stage_meaning() {
     2) echo "the name does not end in .csv" ;;
     3) echo "the table cannot be opened" ;;
     4) echo "no outline could be built" ;;
-    5) echo "writing the .stl file failed" ;;
-    6) echo "writing the .ply file failed" ;;
-    7) echo "writing the .vtk file failed" ;;
-    8) echo "writing the .vtp file failed" ;;
-    9) echo "writing a .jpg picture failed" ;;
-    10) echo "writing a .png picture failed" ;;
+    5) echo "the .stl file could not be written" ;;
+    6) echo "the .ply file could not be written" ;;
+    7) echo "the .vtk file could not be written" ;;
+    8) echo "the .vtp file could not be written" ;;
+    9) echo "a .jpg picture could not be written" ;;
+    10) echo "a .png picture could not be written" ;;
     *) return 1 ;;
   esac
 }

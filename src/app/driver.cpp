@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include "app/output_names.h"
 #include "app/stages.h"
 #include "app/view_sweep.h"
 #include "input/outline_table_reader.h"
@@ -13,13 +14,6 @@
 #include <vtkSmartPointer.h>
 
 namespace {
-
-struct MeshFile {
-  const char* extension;
-  int stage;
-};
-constexpr MeshFile MeshFiles[] = {
-    {".stl", StlStage}, {".ply", PlyStage}, {".vtk", VtkStage}, {".vtp", VtpStage}};
 
 bool HasTableName(const std::string& argument) {
   return argument.size() >= 4 && argument.compare(argument.size() - 4, 4, ".csv") == 0;
@@ -45,10 +39,6 @@ int ConvertTable(const std::string& tablePath) {
 }
 
 }  // namespace
-
-std::string BaseName(const std::string& tablePath) {
-  return tablePath.substr(0, tablePath.size() - 4) + "_3D";
-}
 
 int RunOutlineExtrude(int argc, const char* const argv[]) {
   if (argc < 1) return -1;

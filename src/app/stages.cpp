@@ -11,12 +11,12 @@ const char* StageMeaning(int stage) {
     case NameStage: return "the name does not end in .csv";
     case ReadStage: return "the table cannot be opened";
     case BuildStage: return "no outline could be built";
-    case StlStage: return "writing the .stl file failed";
-    case PlyStage: return "writing the .ply file failed";
-    case VtkStage: return "writing the .vtk file failed";
-    case VtpStage: return "writing the .vtp file failed";
-    case JpegStage: return "writing a .jpg picture failed";
-    case PngStage: return "writing a .png picture failed";
+    case StlStage: return "the .stl file could not be written";
+    case PlyStage: return "the .ply file could not be written";
+    case VtkStage: return "the .vtk file could not be written";
+    case VtpStage: return "the .vtp file could not be written";
+    case JpegStage: return "a .jpg picture could not be written";
+    case PngStage: return "a .png picture could not be written";
     default: return nullptr;
   }
 }

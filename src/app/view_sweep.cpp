@@ -9,24 +9,6 @@
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
-namespace {
-
-constexpr int ViewAnglesDegrees[] = {-30, 0, 30};
-
-std::string AxisSuffix(int angleDegrees, char axis) {
-  const char* sign = angleDegrees > 0 ? "+" : "-";  // zero reads "-00"
-  const int magnitude = angleDegrees < 0 ? -angleDegrees : angleDegrees;
-  return sign + std::to_string(magnitude / 10) + std::to_string(magnitude % 10) + axis;
-}
-
-}  // namespace
-
-std::string ViewName(const std::string& baseName, int angleXDegrees, int angleYDegrees,
-                     int angleZDegrees) {
-  return baseName + AxisSuffix(angleXDegrees, 'x') + AxisSuffix(angleYDegrees, 'y') +
-         AxisSuffix(angleZDegrees, 'z');
-}
-
 vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees,
                                          int angleYDegrees, int angleZDegrees) {
   // Pre-multiplied: the matrix is Rx * Ry * Rz, so points turn about z first.

@@ -4,16 +4,13 @@
 // itself is only read.
 #pragma once
 
+#include "app/output_names.h"
+
 #include <vtkSmartPointer.h>
 
 #include <string>
 
 class vtkPolyData;
-
-// The view's name: baseName followed by the x, y and z suffixes ("-30x", "-00y",
-// "+30z", ...). The zero angle is written "-00".
-std::string ViewName(const std::string& baseName, int angleXDegrees, int angleYDegrees,
-                     int angleZDegrees);
 
 // A copy of `mesh` (not null) turned about z, then y, then x, each about the world axis
 // through the origin: the point p becomes Rx * Ry * Rz * p. Triangles and point data

@@ -86,7 +86,7 @@ class BatchRecipesTest(unittest.TestCase):
         (self.work / "tables.txt").write_text("maps/l_shape.csv\nDATA.CSV\n")
         script = Source / "scripts" / "slurm-convert.sbatch"
         cases = [  # task id, exit code, log line
-            ("1", 147, "maps/l_shape.csv: failed at stage 9: writing a .jpg picture failed "
+            ("1", 147, "maps/l_shape.csv: failed at stage 9: a .jpg picture could not be written "
                        "(exit -109, status 147)"),
             ("2", 154, "DATA.CSV: failed at stage 2: the name does not end in .csv "
                        "(exit -102, status 154)"),

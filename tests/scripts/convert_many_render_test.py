@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """convert_many_render_test.py OUTLINE_EXTRUDE SOURCE_DIR
 
-Runs scripts/convert-many, the xargs -P recipe with a progress count and a summary, on
-three good tables and a bad one, two processes at a time, with a display: every good
-table leaves its 58 files, the bad table leaves none, and its status is reported,
-decoded, for it alone. Renders three tables (run it under scripts/with-display).
+Runs scripts/convert-many, the wrapper of outline-extrude-batch (found beside
+OUTLINE_EXTRUDE), on three good tables and a bad one, two processes at a time, with a
+display: every good table leaves its 58 files, the bad table leaves none, and its
+status is reported, decoded, for it alone. Renders three tables (run it under
+scripts/with-display).
 """
 import itertools
 import os
@@ -46,14 +47,12 @@ class ConvertManyRenderTest(unittest.TestCase):
         expected = set(tables) | set().union(*map(outputs_of, GoodTables))
         self.assertEqual({p.name for p in work.iterdir()}, expected)
         lines = result.stdout.splitlines()
-        self.assertEqual(sorted(line.split("]")[0] for line in lines[:4]),
-                         ["[1/4", "[2/4", "[3/4", "[4/4"])
+        self.assertEqual(sorted(line.split(":")[0] for line in lines[:4]), sorted(tables))
         for table in GoodTables:
-            self.assertIn(f"{table}: converted", result.stdout)
-        self.assertEqual(lines[4:], [
-            "convert-many: 3 of 4 tables converted, 1 failed",
-            f"  {BadTable}: status 152, stage 4: no outline could be built",
-        ])
+            self.assertRegex(result.stdout, rf"(?m)^{table}: ok, 58 files, ")
+        self.assertIn(f"{BadTable}: failed at stage 4: no outline could be built (exit -104)",
+                      lines[:4])
+        self.assertRegex(lines[4], r"^summary: 3 converted, 1 failed, 0 skipped, ")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,38 @@
+#include "app/output_names.h"
+
+namespace {
+
+std::string AxisSuffix(int angleDegrees, char axis) {
+  const char* sign = angleDegrees > 0 ? "+" : "-";  // zero reads "-00"
+  const int magnitude = angleDegrees < 0 ? -angleDegrees : angleDegrees;
+  return sign + std::to_string(magnitude / 10) + std::to_string(magnitude % 10) + axis;
+}
+
+}  // namespace
+
+std::string BaseName(const std::string& tablePath) {
+  return tablePath.substr(0, tablePath.size() - 4) + "_3D";
+}
+
+std::string ViewName(const std::string& baseName, int angleXDegrees, int angleYDegrees,
+                     int angleZDegrees) {
+  return baseName + AxisSuffix(angleXDegrees, 'x') + AxisSuffix(angleYDegrees, 'y') +
+         AxisSuffix(angleZDegrees, 'z');
+}
+
+std::vector<std::string> OutputNames(const std::string& tablePath) {
+  const std::string baseName = BaseName(tablePath);
+  std::vector<std::string> names;
+  names.reserve(OutputFileCount);
+  for (const MeshFile& file : MeshFiles) names.push_back(baseName + file.extension);
+  for (const int angleX : ViewAnglesDegrees) {
+    for (const int angleY : ViewAnglesDegrees) {
+      for (const int angleZ : ViewAnglesDegrees) {
+        const std::string viewName = ViewName(baseName, angleX, angleY, angleZ);
+        names.push_back(viewName + ".jpg");
+        names.push_back(viewName + ".png");
+      }
+    }
+  }
+  return names;
+}

@@ -1,0 +1,35 @@
+// Output names: what a converted table leaves next to itself. The converter writes
+// these files; the front-end commands look for them. Knows names only: no file is
+// touched and nothing here renders.
+#pragma once
+
+#include "app/stages.h"
+
+#include <string>
+#include <vector>
+
+// The four mesh files in writing order, each with the stage that writes it.
+struct MeshFile {
+  const char* extension;
+  int stage;
+};
+constexpr MeshFile MeshFiles[] = {
+    {".stl", StlStage}, {".ply", PlyStage}, {".vtk", VtkStage}, {".vtp", VtpStage}};
+
+// The turns of the views about each axis; 27 views take every combination.
+constexpr int ViewAnglesDegrees[] = {-30, 0, 30};
+
+// Four mesh files and a .jpg and a .png picture for each of the 27 views.
+constexpr int OutputFileCount = 4 + 2 * 27;
+
+// The table's path without its last four characters, followed by "_3D".
+std::string BaseName(const std::string& tablePath);
+
+// The view's name: baseName followed by the x, y and z suffixes ("-30x", "-00y",
+// "+30z", ...). The zero angle is written "-00".
+std::string ViewName(const std::string& baseName, int angleXDegrees, int angleYDegrees,
+                     int angleZDegrees);
+
+// Every output path of the table, in writing order: the mesh files, then each view's
+// .jpg and .png (z turning fastest, then y, then x).
+std::vector<std::string> OutputNames(const std::string& tablePath);

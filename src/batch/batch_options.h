@@ -1,0 +1,32 @@
+// Batch options: reads the command line of outline-extrude-batch into settings. Knows
+// the options and their values only: paths are not looked at and no program is found.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct BatchOptions {
+  std::vector<std::string> paths;  // tables and folders, in command-line order
+  int jobs = 0;                    // tables converted at once; 0: one per core
+  bool recursive = false;          // -r: folders include their sub-folders
+  bool skipDone = false;           // --skip-done
+  bool check = true;               // --no-check turns the table check off
+  std::string failedListPath;      // --failed FILE; empty: no list
+  std::string converter;           // --converter PROGRAM; empty: look for it
+  std::string checker;             // --checker PROGRAM; empty: look for it
+  bool help = false;
+  bool version = false;
+};
+
+// The options, or the one-line reason they are not usable ("-j needs a number of at
+// least 1"). Options and paths may mix; "--" ends the options. With --help or
+// --version no path is needed.
+struct ParsedOptions {
+  std::optional<BatchOptions> options;
+  std::string error;
+};
+ParsedOptions ParseBatchOptions(const std::vector<std::string>& arguments);
+
+// The usage text of --help, ending in a newline.
+std::string BatchUsage();

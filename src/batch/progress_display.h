@@ -1,0 +1,51 @@
+// Progress display: how far a batch has got, on standard error. On a terminal one
+// status line is redrawn in place; elsewhere (a file, a pipe) every finished table adds
+// one plain line and no control character is ever written. Owns no table state: the
+// runner tells it the counts.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct ProgressCounts {
+  int done = 0;   // tables finished (converted, failed or killed)
+  int total = 0;  // tables to convert, the skipped ones not counted
+  int failed = 0;
+  double elapsedSeconds = 0;
+};
+
+// Seconds left at the pace so far (elapsed time over tables done); none before the
+// first table is done.
+std::optional<double> EstimateSecondsLeft(const ProgressCounts& counts);
+
+// "3/8 done, 1 failed, 12.0 s elapsed, about 30.0 s left".
+std::string ProgressText(const ProgressCounts& counts);
+
+class ProgressDisplay {
+ public:
+  // Writes to file descriptor `fd`; `live` redraws one line in place (for a terminal).
+  ProgressDisplay(int fd, bool live) : fd_(fd), live_(live) {}
+  ~ProgressDisplay() { Clear(); }
+  ProgressDisplay(const ProgressDisplay&) = delete;
+  ProgressDisplay& operator=(const ProgressDisplay&) = delete;
+
+  bool IsLive() const { return live_; }
+
+  // Live: redraws the status line, cut to the terminal's width. Otherwise writes
+  // nothing.
+  void Redraw(const ProgressCounts& counts);
+
+  // A table finished: live, the status line is redrawn; otherwise one line is added.
+  void TableFinished(const ProgressCounts& counts);
+
+  // Live: erases the status line so that other text can be written; redrawn by the
+  // next Redraw. Otherwise nothing.
+  void Clear();
+
+ private:
+  void Write(const std::string& text) const;
+
+  int fd_;
+  bool live_;
+  bool lineShown_ = false;
+};
