@@ -21,10 +21,6 @@ struct MeshFile {
 constexpr MeshFile MeshFiles[] = {
     {".stl", StlStage}, {".ply", PlyStage}, {".vtk", VtkStage}, {".vtp", VtpStage}};
 
-bool HasTableName(const std::string& argument) {
-  return argument.size() >= 4 && argument.compare(argument.size() - 4, 4, ".csv") == 0;
-}
-
 // Runs one table through every stage; returns 0 or the stage that failed.
 int ConvertTable(const std::string& tablePath) {
   if (!HasTableName(tablePath)) return NameStage;
@@ -45,6 +41,10 @@ int ConvertTable(const std::string& tablePath) {
 }
 
 }  // namespace
+
+bool HasTableName(const std::string& argument) {
+  return argument.size() >= 4 && argument.compare(argument.size() - 4, 4, ".csv") == 0;
+}
 
 std::string BaseName(const std::string& tablePath) {
   return tablePath.substr(0, tablePath.size() - 4) + "_3D";

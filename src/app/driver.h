@@ -5,6 +5,9 @@
 
 #include <string>
 
+// True when the argument ends in ".csv" (exactly, lower case): the only table names.
+bool HasTableName(const std::string& argument);
+
 // The table's path without its last four characters, followed by "_3D".
 std::string BaseName(const std::string& tablePath);
 
