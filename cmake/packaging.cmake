@@ -1,5 +1,5 @@
-# Installation and the Debian package. `cmake --install` puts the executable in bin/,
-# the manual page (compressed, as Debian ships them) in share/man/man1/ and the README
+# Installation and the Debian package. `cmake --install` puts the executables in bin/,
+# the manual pages (compressed, as Debian ships them) in share/man/man1/ and the README
 # and sample tables in share/doc/outline-extrude/; `cpack -G DEB` in the build folder
 # packs the same files, with the dependencies that dpkg-shlibdeps finds for the
 # libraries the executable links (VTK 9.1, X11, the C++ runtime).
@@ -17,6 +17,17 @@ add_custom_command(OUTPUT ${outline_extrude_man_page_gz}
   VERBATIM)
 add_custom_target(outline-extrude-man-page ALL DEPENDS ${outline_extrude_man_page_gz})
 install(FILES ${outline_extrude_man_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# outline-extrude-check and its manual page, packed the same way.
+install(TARGETS outline-extrude-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/outline-extrude-check.1.gz
+  COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh ${PROJECT_SOURCE_DIR}/doc/outline-extrude-check.1
+          ${PROJECT_BINARY_DIR}/outline-extrude-check.1.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/doc/outline-extrude-check.1 VERBATIM)
+add_custom_target(outline-extrude-check-man-page ALL
+  DEPENDS ${PROJECT_BINARY_DIR}/outline-extrude-check.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/outline-extrude-check.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   FILES_MATCHING PATTERN "*.csv")

@@ -45,6 +45,8 @@ class DebianPackageTest(unittest.TestCase):
     def test_holds_program_manual_and_samples(self):
         contents = run("dpkg-deb", "-c", self.package)
         for path in ("./usr/bin/outline-extrude", "./usr/share/man/man1/outline-extrude.1.gz",
+                     "./usr/bin/outline-extrude-check",
+                     "./usr/share/man/man1/outline-extrude-check.1.gz",
                      "./usr/share/doc/outline-extrude/examples/site.csv"):
             self.assertIn(path, contents)
 
