@@ -102,7 +102,31 @@ void LineFindings::CheckRow(const TableLine& line) {
                          "row read up to " + field + ": " + Quoted(rest) + " is not a number; " +
                              field + " and the fields after it keep their defaults"});
   }
+  CheckSeparators(line);
   CheckColours(line);
+}
+
+// Numbers are made of digits, signs, "." and exponents only, so any other character in
+// the part of a row that was read is a separator. Two kinds of them mean the row is
+// not read as it was written: most often a decimal comma among ";" separators.
+void LineFindings::CheckSeparators(const TableLine& line) {
+  const std::string_view read = line.text.substr(0, line.stopOffset);
+  std::string separators;
+  for (const char c : read) {
+    if (std::string_view("0123456789.+-eE \t\v\f\r").find(c) == std::string_view::npos &&
+        separators.find(c) == std::string::npos) {
+      separators += c;
+    }
+  }
+  if (separators.size() < 2) return;
+  std::string named;
+  for (std::size_t k = 0; k < separators.size(); ++k) {
+    named += (k == 0 ? "" : k + 1 == separators.size() ? " and " : ", ") +
+             Quoted(separators.substr(k, 1));
+  }
+  findings_.push_back({line.number, Severity::Warning, "mixed-separators",
+                       "the row mixes the separators " + named +
+                           ": a decimal comma? Numbers take \".\" as the decimal point"});
 }
 
 // A bottom colour that is given but is no colour whitens both points; then a top colour

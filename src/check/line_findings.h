@@ -1,7 +1,7 @@
 // Line findings: the table walk of the check. Told of every line by the reader, it
 // keeps the line of every data row and its plan position as read (before single
 // precision), and collects the findings of single lines: lines that are no row, rows
-// cut short, colours that fall back.
+// cut short, mixed separators, colours that fall back.
 #pragma once
 
 #include "check/outline_geometry.h"
@@ -24,6 +24,7 @@ class LineFindings : public TableLineObserver {
  private:
   void CheckBreak(const TableLine& line);
   void CheckRow(const TableLine& line);
+  void CheckSeparators(const TableLine& line);
   void CheckColours(const TableLine& line);
 
   std::vector<std::int64_t> rowLines_;
