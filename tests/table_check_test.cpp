@@ -3,6 +3,7 @@
 // the checker's outlines and triangles with the mesh the converter writes.
 #include "check/check_command.h"
 #include "check/json_report.h"
+#include "check/outline_geometry.h"
 #include "check/table_check.h"
 
 #include "support/case_names.h"
@@ -14,9 +15,11 @@
 #include <vtkCellArray.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataReader.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -103,6 +106,7 @@ const FindingCase FindingCases[] = {
      "2 of 4 corners"},
     {"ClosingRow", "check_closing_row.csv", 6, Severity::Note, "closing-row-dropped",
      "(line 2)"},
+    {"HeaderOnly", "header_only.csv", 1, Severity::Warning, "no-outline", "no data row"},
 };
 
 class FindingTest : public testing::TestWithParam<FindingCase> {};
@@ -238,6 +242,50 @@ TEST(TableCheckTest, StringsAreEscaped) {
       << run.out;
 }
 
+// The crossing search tests every pair of edges while they fit in the table's budget,
+// and reports when it did not look.
+TEST(OutlineGeometryTest, CrossingsAreSoughtWithinTheBudget) {
+  // The bow tie of check_self_crossing.csv, its bottom points at even ids.
+  const double plan[][2] = {{0, 0}, {0, 3}, {2, 3}, {2, 1}, {-1, 1}, {-1, 0}};
+  vtkNew<vtkPoints> points;
+  Outline corners;
+  for (const auto& corner : plan) {
+    corners.push_back(static_cast<std::int32_t>(points->InsertNextPoint(corner[0], corner[1], 0)));
+    points->InsertNextPoint(corner[0], corner[1], 1);
+  }
+  std::size_t budget = 15;  // 6 edges: 15 pairs
+  const PlanDefects sought = FindPlanDefects(corners, points, 3, budget);
+  EXPECT_TRUE(sought.crossingsSought);
+  EXPECT_EQ(budget, 0u);
+  ASSERT_EQ(sought.found.size(), 1u);
+  EXPECT_EQ(sought.found[0].kind, PlanDefect::Cross);
+  EXPECT_EQ(sought.found[0].first, 0u);
+  EXPECT_EQ(sought.found[0].second, 3u);
+
+  const PlanDefects skipped = FindPlanDefects(corners, points, 3, budget);
+  EXPECT_FALSE(skipped.crossingsSought);
+  EXPECT_TRUE(skipped.found.empty());
+}
+
+TEST(OutlineGeometryTest, SignedAreaAndPrecisionShift) {
+  vtkNew<vtkPoints> points;
+  const double plan[][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  Outline clockwise;
+  for (const auto& corner : plan) {
+    clockwise.push_back(static_cast<std::int32_t>(points->InsertNextPoint(corner[0], corner[1], 0)));
+  }
+  EXPECT_EQ(TwiceSignedArea(clockwise, points), -2);
+  const Outline counterClockwise(clockwise.rbegin(), clockwise.rend());
+  EXPECT_EQ(TwiceSignedArea(counterClockwise, points), 2);
+  EXPECT_EQ(TwiceSignedArea({clockwise[0], clockwise[1], clockwise[0]}, points), 0);
+
+  // 5400000.1 is stored as 5400000 in single precision; 0.5 exactly.
+  const PrecisionShift shift = LargestPrecisionShift({{0.5, 0}, {0.5, 5400000.1}, {10.5, 0}});
+  EXPECT_EQ(shift.position, 1u);
+  EXPECT_NEAR(shift.largest, 0.1, 1e-9);
+  EXPECT_NEAR(shift.outlineSize, std::hypot(10, 5400000.1), 1e-6);
+}
+
 // The number of connected groups of triangles: one per prism, as no two outlines
 // share a point.
 vtkIdType ConnectedParts(vtkPolyData* mesh) {
@@ -268,7 +316,8 @@ std::vector<std::filesystem::path> AgreementTables() {
   for (const std::string& folder : {DataFolder, ExamplesFolder}) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
-      if (entry.path().extension() == ".csv" && (folder == ExamplesFolder || name.rfind("check_", 0) == 0)) {
+      if (entry.path().extension() == ".csv" &&
+          (folder == ExamplesFolder || name.rfind("check_", 0) == 0 || name == "header_only.csv")) {
         tables.push_back(entry.path());
       }
     }
@@ -287,14 +336,19 @@ TEST(TableCheckTest, CheckerAndConverterAgreeOnOutlinesAndTriangles) {
     SCOPED_TRACE(source.filename().string());
     const std::string table = scratch.File(source.filename().string());
     std::filesystem::copy_file(source, table, std::filesystem::copy_options::overwrite_existing);
-    ASSERT_EQ(RunProgram(OUTLINE_EXTRUDE_EXECUTABLE, {table}, withoutDisplay), 147);
+    const int status = RunProgram(OUTLINE_EXTRUDE_EXECUTABLE, {table}, withoutDisplay);
+    TableCheck check;
+    ASSERT_TRUE(CheckTable(table, check));
+    if (check.outlines.empty()) {  // refused at the build stage, before any mesh file
+      EXPECT_EQ(status, 152);
+      continue;
+    }
+    ASSERT_EQ(status, 147);
     vtkNew<vtkPolyDataReader> reader;
     reader->SetFileName((table.substr(0, table.size() - 4) + "_3D.vtk").c_str());
     reader->Update();
     vtkPolyData* mesh = reader->GetOutput();
 
-    TableCheck check;
-    ASSERT_TRUE(CheckTable(table, check));
     vtkIdType prisms = 0;
     vtkIdType triangles = 0;
     for (const OutlineCheck& outline : check.outlines) {

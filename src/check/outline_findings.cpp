@@ -16,6 +16,9 @@ namespace {
 constexpr double PrecisionShare = 1e-4;
 // An incomplete-caps message names at most this many places.
 constexpr std::size_t NamedDefectLimit = 3;
+// Pairs of edges tested for crossings in one table, at most: a few tenths of a second,
+// so that a table of many broken outlines is checked about as fast as it is converted.
+constexpr std::size_t CrossingPairBudget = 50'000'000;
 
 std::string Number(double value) {
   char text[32];
@@ -32,9 +35,9 @@ std::string LineRange(std::int64_t first, std::int64_t last) {
 class OutlineFindings {
  public:
   OutlineFindings(const Outline& outline, vtkPoints* points, const LineFindings& lines,
-                  vtkCellArray* scratch, TableCheck& result)
+                  vtkCellArray* scratch, std::size_t& pairBudget, TableCheck& result)
       : outline_(outline), corners_(WithoutClosingRepeat(outline, points)), points_(points),
-        lines_(lines), scratch_(scratch), result_(result) {}
+        lines_(lines), scratch_(scratch), pairBudget_(pairBudget), result_(result) {}
 
   void Check() {
     OutlineCheck check{LineOf(outline_.front()), LineOf(outline_.back()), corners_.size(),
@@ -105,9 +108,9 @@ class OutlineFindings {
 
   // The places that keep the clipper from finishing, as far as they are found.
   std::string DefectText() const {
-    const auto defects = FindPlanDefects(corners_, points_, NamedDefectLimit);
+    const PlanDefects defects = FindPlanDefects(corners_, points_, NamedDefectLimit, pairBudget_);
     std::string text;
-    for (const PlanDefect& defect : defects) {
+    for (const PlanDefect& defect : defects.found) {
       text += "; ";
       if (defect.kind == PlanDefect::Repeat) {
         text += "the corners of lines " + std::to_string(LineAt(defect.first)) + " and " +
@@ -118,8 +121,8 @@ class OutlineFindings {
                 " the edge from line " + EdgeText(defect.second);
       }
     }
-    if (defects.empty() && corners_.size() > MaxCornersForCrossings) {
-      text += "; too many corners to look for crossings";
+    if (defects.found.empty() && !defects.crossingsSought) {
+      text += "; crossings were not sought: too many edges";
     }
     return text;
   }
@@ -164,6 +167,7 @@ class OutlineFindings {
   vtkPoints* points_;
   const LineFindings& lines_;
   vtkCellArray* scratch_;
+  std::size_t& pairBudget_;
   TableCheck& result_;
 };
 
@@ -172,8 +176,9 @@ class OutlineFindings {
 void CheckOutlines(const OutlineList& outlines, vtkPoints* points, const LineFindings& lines,
                    TableCheck& result) {
   auto scratch = vtkSmartPointer<vtkCellArray>::New();
+  std::size_t pairBudget = CrossingPairBudget;
   result.outlines.reserve(outlines.size());
   for (const Outline& outline : outlines) {
-    OutlineFindings(outline, points, lines, scratch, result).Check();
+    OutlineFindings(outline, points, lines, scratch, pairBudget, result).Check();
   }
 }

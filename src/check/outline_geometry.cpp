@@ -127,11 +127,16 @@ PrecisionShift LargestPrecisionShift(const std::vector<PlanPoint>& exactPosition
   return shift;
 }
 
-std::vector<PlanDefect> FindPlanDefects(const Outline& corners, vtkPoints* points,
-                                        std::size_t limit) {
+PlanDefects FindPlanDefects(const Outline& corners, vtkPoints* points, std::size_t limit,
+                            std::size_t& pairBudget) {
   const std::vector<PlanPoint> plan = PlanOf(corners, points);
-  std::vector<PlanDefect> defects;
-  FindRepeats(plan, limit, defects);
-  if (plan.size() <= MaxCornersForCrossings) FindCrossings(plan, limit, defects);
+  PlanDefects defects;
+  FindRepeats(plan, limit, defects.found);
+  const std::size_t pairs = plan.size() * (plan.size() - 1) / 2;
+  if (pairs <= pairBudget) {
+    pairBudget -= pairs;
+    FindCrossings(plan, limit, defects.found);
+    defects.crossingsSought = true;
+  }
   return defects;
 }

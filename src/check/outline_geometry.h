@@ -43,9 +43,14 @@ struct PlanDefect {
   std::size_t second;
 };
 
-// At most `limit` defects of the corners' plan: corners at the same position (any
-// number of corners), then edges that touch or cross (looked for only up to
-// MaxCornersForCrossings corners, as every pair of edges is tested).
-constexpr std::size_t MaxCornersForCrossings = 5000;
-std::vector<PlanDefect> FindPlanDefects(const Outline& corners, vtkPoints* points,
-                                        std::size_t limit);
+// What FindPlanDefects found.
+struct PlanDefects {
+  std::vector<PlanDefect> found;
+  bool crossingsSought = false;  // false: the edge pairs would have exceeded the budget
+};
+
+// At most `limit` defects of the corners' plan: corners at the same position, then
+// edges that touch or cross. Every pair of edges is tested, so the crossings are sought
+// only while the pairs fit in `pairBudget`, which is reduced by them.
+PlanDefects FindPlanDefects(const Outline& corners, vtkPoints* points, std::size_t limit,
+                            std::size_t& pairBudget);

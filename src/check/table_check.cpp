@@ -31,6 +31,11 @@ bool CheckTable(const std::string& path, TableCheck& result) {
 
   result.rows = static_cast<std::int64_t>(lines.RowLines().size());
   result.findings = lines.TakeFindings();
+  if (outlines.empty()) {
+    // The converter refuses such a table at its build stage.
+    result.findings.push_back({1, Severity::Warning, "no-outline",
+                               "the table holds no data row: outline-extrude fails on it"});
+  }
   CheckOutlines(outlines, mesh->GetPoints(), lines, result);
   std::stable_sort(result.findings.begin(), result.findings.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
