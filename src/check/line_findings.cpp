@@ -3,6 +3,7 @@
 #include "check/printable_text.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -48,13 +49,23 @@ std::string ColourText(std::int32_t r, std::int32_t g, std::int32_t b, int compo
 
 // Why a colour of `componentsRead` components (1 to 3) is no colour; empty when it is one.
 std::string ColourFault(std::int32_t r, std::int32_t g, std::int32_t b, int componentsRead) {
-  const std::string text = ColourText(r, g, b, componentsRead);
-  if (componentsRead < 3) return text + " lacks a component";
+  if (componentsRead < 3) return ColourText(r, g, b, componentsRead) + " lacks a component";
   if (!IsColourComponent(r) || !IsColourComponent(g) || !IsColourComponent(b)) {
-    return text + " has a component outside 0..255";
+    return ColourText(r, g, b, componentsRead) + " has a component outside 0..255";
   }
   return "";
 }
+
+// The characters that may be part of a number (digits, signs, "." and exponents) or
+// of the white space skipped around fields, by byte value.
+constexpr std::array<bool, 256> NumberCharacters = [] {
+  std::array<bool, 256> table{};
+  constexpr std::string_view characters = "0123456789+-.eE \t\v\f\r";
+  for (const char c : characters) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool IsSeparator(char c) { return !NumberCharacters[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -111,14 +122,15 @@ void LineFindings::CheckRow(const TableLine& line) {
 // not read as it was written: most often a decimal comma among ";" separators.
 void LineFindings::CheckSeparators(const TableLine& line) {
   const std::string_view read = line.text.substr(0, line.stopOffset);
+  const auto first = std::find_if(read.begin(), read.end(), IsSeparator);
+  if (first == read.end()) return;
+  // Rows of one kind of separator, nearly all of them, end the look here.
+  const auto other = std::find_if(first, read.end(), [&](char c) { return IsSeparator(c) && c != *first; });
+  if (other == read.end()) return;
   std::string separators;
   for (const char c : read) {
-    if (std::string_view("0123456789.+-eE \t\v\f\r").find(c) == std::string_view::npos &&
-        separators.find(c) == std::string::npos) {
-      separators += c;
-    }
+    if (IsSeparator(c) && separators.find(c) == std::string::npos) separators += c;
   }
-  if (separators.size() < 2) return;
   std::string named;
   for (std::size_t k = 0; k < separators.size(); ++k) {
     named += (k == 0 ? "" : k + 1 == separators.size() ? " and " : ", ") +
