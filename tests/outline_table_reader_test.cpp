@@ -227,16 +227,6 @@ const ReaderCase ReaderCases[] = {
 
 class OutlineTableReaderCases : public testing::TestWithParam<ReaderCase> {};
 
-TEST_P(OutlineTableReaderCases, ReadsRowsAndOutlines) {
-  const ReaderCase& readerCase = GetParam();
-  const ScratchDirectory directory(ScratchPrefix);
-  const std::string path = Write(directory, "table.csv", readerCase.table);
-  auto mesh = vtkSmartPointer<PrismMesh>::New();
-  OutlineList outlines;
-  ASSERT_TRUE(ReadOutlineTable(outlines, mesh, path));
-  ExpectTableRead(mesh, outlines, readerCase.rows, readerCase.outlines);
-}
-
 // What an observer was told of each line.
 struct ToldLine {
   std::int64_t number;
@@ -265,17 +255,21 @@ struct LineRecorder : TableLineObserver {
   }
 };
 
-// Told of every line, the reader reads exactly what it reads untold.
-TEST_P(OutlineTableReaderCases, ReadsTheSameWithAnObserver) {
+// Told of every line or not, the reader reads the same.
+TEST_P(OutlineTableReaderCases, ReadsRowsAndOutlines) {
   const ReaderCase& readerCase = GetParam();
   const ScratchDirectory directory(ScratchPrefix);
   const std::string path = Write(directory, "table.csv", readerCase.table);
-  auto mesh = vtkSmartPointer<PrismMesh>::New();
-  OutlineList outlines;
-  LineRecorder recorder;
-  ASSERT_TRUE(ReadOutlineTable(outlines, mesh, path, recorder));
-  ExpectTableRead(mesh, outlines, readerCase.rows, readerCase.outlines);
-  EXPECT_EQ(recorder.rows.size(), readerCase.rows.size());
+  for (const bool told : {false, true}) {
+    SCOPED_TRACE(told ? "with an observer" : "without an observer");
+    auto mesh = vtkSmartPointer<PrismMesh>::New();
+    OutlineList outlines;
+    LineRecorder recorder;
+    ASSERT_TRUE(told ? ReadOutlineTable(outlines, mesh, path, recorder)
+                     : ReadOutlineTable(outlines, mesh, path));
+    ExpectTableRead(mesh, outlines, readerCase.rows, readerCase.outlines);
+    EXPECT_EQ(recorder.rows.size(), told ? readerCase.rows.size() : 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, OutlineTableReaderCases, testing::ValuesIn(ReaderCases),
