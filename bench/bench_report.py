@@ -89,6 +89,14 @@ if "BuildPrismMesh/outlines:10000" in seconds:
     row(f"BuildPrismMesh 10,000 outlines, {int(build['triangles'])} triangles (ms)",
         figure([t * 1e3 for t in seconds["BuildPrismMesh/outlines:10000"]], "{:.1f}"), "", "")
 
+if "CheckTable/rows:1000000" in seconds and "ReadAndBuild/rows:1000000" in seconds:
+    checking = seconds["CheckTable/rows:1000000"]
+    converting = seconds["ReadAndBuild/rows:1000000"]
+    row("read and build 1,000,000 rows (s)", figure(converting, "{:.2f}"), "", "")
+    row("check 1,000,000 rows (s)", figure(checking, "{:.2f}"), "", "")
+    ratio = statistics.median(checking) / statistics.median(converting)
+    row("  check / (read and build), medians", f"{ratio:.2f}x", "<= 2x", check(ratio <= 2))
+
 pairs = [tuple(map(float, line.split())) for line in open(f"{work}/pairs.txt")]
 whole = [w for w, _ in pairs]
 floor = [f for _, f in pairs]

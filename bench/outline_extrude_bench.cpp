@@ -1,9 +1,11 @@
 // Timed figures of the pipeline's own work, for scripts/bench: reading a generated
 // 1,000,000-row table, TriangulateCaps on the real rings (from the shared data folder,
 // skipped when it is missing) and on clockwise worst cases of 1,000 to 100,000 corners,
-// and BuildPrismMesh on a table of 10,000 small outlines.
+// BuildPrismMesh on a table of 10,000 small outlines, and the check of the 1,000,000-row
+// table beside reading and building it.
 
 #include "bench_inputs.h"
+#include "check/table_check.h"
 #include "input/outline_table_reader.h"
 #include "mesh/cap_triangulation.h"
 #include "mesh/prism_builder.h"
@@ -82,6 +84,35 @@ void BuildSmallPrisms(benchmark::State& state, LazyTable& lazyTable) {
   state.counters["triangles"] = static_cast<double>(mesh->GetNumberOfPolys());
 }
 
+// What the converter does with a table before it writes anything.
+void ReadAndBuildLargeTable(benchmark::State& state, LazyTable& lazyTable) {
+  const ScratchTable& table = lazyTable.Get();
+  for (auto _ : state) {
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    OutlineList outlines;
+    if (table.Path().empty() || !ReadOutlineTable(outlines, mesh, table.Path()) ||
+        !BuildPrismMesh(outlines, mesh)) {
+      state.SkipWithError("cannot write, read or build the scratch table");
+      return;
+    }
+    benchmark::DoNotOptimize(mesh->GetNumberOfPolys());
+  }
+  state.counters["rows"] = ReadTableRows;
+}
+
+void CheckLargeTable(benchmark::State& state, LazyTable& lazyTable) {
+  const ScratchTable& table = lazyTable.Get();
+  for (auto _ : state) {
+    TableCheck check;
+    if (table.Path().empty() || !CheckTable(table.Path(), check)) {
+      state.SkipWithError("cannot write or check the scratch table");
+      return;
+    }
+    benchmark::DoNotOptimize(check.findings.data());
+  }
+  state.counters["rows"] = ReadTableRows;
+}
+
 void RegisterAll(LazyTable& readTable, LazyTable& buildTable) {
   benchmark::RegisterBenchmark("ReadOutlineTable/rows:1000000", ReadLargeTable,
                                std::ref(readTable))
@@ -105,6 +136,13 @@ void RegisterAll(LazyTable& readTable, LazyTable& buildTable) {
   benchmark::RegisterBenchmark("BuildPrismMesh/outlines:10000", BuildSmallPrisms,
                                std::ref(buildTable))
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ReadAndBuild/rows:1000000", ReadAndBuildLargeTable,
+                               std::ref(readTable))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("CheckTable/rows:1000000", CheckLargeTable, std::ref(readTable))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 }
 
 }  // namespace

@@ -227,18 +227,78 @@ const ReaderCase ReaderCases[] = {
 
 class OutlineTableReaderCases : public testing::TestWithParam<ReaderCase> {};
 
+// What an observer was told of each line.
+struct ToldLine {
+  std::int64_t number;
+  TableLineKind kind;
+  int fieldsRead;
+  std::string stopText;
+  bool operator==(const ToldLine& other) const {
+    return number == other.number && kind == other.kind && fieldsRead == other.fieldsRead &&
+           stopText == other.stopText;
+  }
+};
+
+void PrintTo(const ToldLine& line, std::ostream* out) {
+  *out << "{" << line.number << ", " << static_cast<int>(line.kind) << ", " << line.fieldsRead
+       << ", \"" << line.stopText << "\"}";
+}
+
+struct LineRecorder : TableLineObserver {
+  std::vector<ToldLine> lines;
+  std::vector<TableRowFields> rows;
+  void OnLine(const TableLine& line) override {
+    lines.push_back({line.number, line.kind, line.fieldsRead,
+                     std::string(line.text.substr(line.stopOffset))});
+    EXPECT_EQ(line.fields != nullptr, line.kind == TableLineKind::Row);
+    if (line.fields) rows.push_back(*line.fields);
+  }
+};
+
+// Told of every line or not, the reader reads the same.
 TEST_P(OutlineTableReaderCases, ReadsRowsAndOutlines) {
   const ReaderCase& readerCase = GetParam();
   const ScratchDirectory directory(ScratchPrefix);
   const std::string path = Write(directory, "table.csv", readerCase.table);
-  auto mesh = vtkSmartPointer<PrismMesh>::New();
-  OutlineList outlines;
-  ASSERT_TRUE(ReadOutlineTable(outlines, mesh, path));
-  ExpectTableRead(mesh, outlines, readerCase.rows, readerCase.outlines);
+  for (const bool told : {false, true}) {
+    SCOPED_TRACE(told ? "with an observer" : "without an observer");
+    auto mesh = vtkSmartPointer<PrismMesh>::New();
+    OutlineList outlines;
+    LineRecorder recorder;
+    ASSERT_TRUE(told ? ReadOutlineTable(outlines, mesh, path, recorder)
+                     : ReadOutlineTable(outlines, mesh, path));
+    ExpectTableRead(mesh, outlines, readerCase.rows, readerCase.outlines);
+    EXPECT_EQ(recorder.rows.size(), told ? readerCase.rows.size() : 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, OutlineTableReaderCases, testing::ValuesIn(ReaderCases),
                          NamedAfterCase());
+
+// Line numbers count the header as 1; a row tells where reading stopped and its fields
+// before the defaults and the colour rules.
+TEST(OutlineTableReader, TellsTheObserverOfEveryLine) {
+  const ScratchDirectory directory(ScratchPrefix);
+  const std::string path = Write(directory, "table.csv",
+                                 "h\n0,0,0\n\n# note\n1,O,0\r\n1, 2 ,3,4,5,300,1,2,x\n  \n");
+  auto mesh = vtkSmartPointer<PrismMesh>::New();
+  OutlineList outlines;
+  LineRecorder recorder;
+  ASSERT_TRUE(ReadOutlineTable(outlines, mesh, path, recorder));
+  const std::vector<ToldLine> expected = {
+      {2, TableLineKind::Row, 3, ""},
+      {3, TableLineKind::Empty, 0, ""},
+      {4, TableLineKind::Break, 0, "# note"},
+      {5, TableLineKind::Break, 1, "O,0"},
+      {6, TableLineKind::Row, 8, "x"},
+      {7, TableLineKind::Break, 0, ""},
+  };
+  EXPECT_EQ(recorder.lines, expected);
+  ASSERT_EQ(recorder.rows.size(), 2u);
+  EXPECT_EQ(recorder.rows[0].z2, MissingValue);
+  EXPECT_EQ(recorder.rows[1].r1, 300);  // as read: the mesh holds white
+  EXPECT_EQ(recorder.rows[1].r2, MissingValue);
+}
 
 // The three squares of the fixture, read with or without CRs before their LFs.
 TEST(OutlineTableReader, CrLfFixtureReadsLikeItsLfCopy) {

@@ -15,10 +15,6 @@
 
 namespace {
 
-bool HasTableName(const std::string& argument) {
-  return argument.size() >= 4 && argument.compare(argument.size() - 4, 4, ".csv") == 0;
-}
-
 // Runs one table through every stage; returns 0 or the stage that failed.
 int ConvertTable(const std::string& tablePath) {
   if (!HasTableName(tablePath)) return NameStage;

@@ -10,6 +10,10 @@ std::string AxisSuffix(int angleDegrees, char axis) {
 
 }  // namespace
 
+bool HasTableName(const std::string& argument) {
+  return argument.size() >= 4 && argument.compare(argument.size() - 4, 4, ".csv") == 0;
+}
+
 std::string BaseName(const std::string& tablePath) {
   return tablePath.substr(0, tablePath.size() - 4) + "_3D";
 }

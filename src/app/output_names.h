@@ -22,6 +22,9 @@ constexpr int ViewAnglesDegrees[] = {-30, 0, 30};
 // Four mesh files and a .jpg and a .png picture for each of the 27 views.
 constexpr int OutputFileCount = 4 + 2 * 27;
 
+// True when the argument ends in ".csv" (exactly, lower case): the only table names.
+bool HasTableName(const std::string& argument);
+
 // The table's path without its last four characters, followed by "_3D".
 std::string BaseName(const std::string& tablePath);
 

@@ -11,16 +11,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Exactly ".csv", lower case, as the converter wants it.
-bool HasTableName(const fs::path& path) {
-  const std::string name = path.filename().string();
-  return name.size() >= 4 && name.compare(name.size() - 4, 4, ".csv") == 0;
-}
-
 // What "FOLDER/*.csv" would match in a shell: a table name, not a hidden file.
 bool IsListedTable(const fs::directory_entry& entry) {
   std::error_code ignored;
-  return HasTableName(entry.path()) && entry.path().filename().string()[0] != '.' &&
+  const std::string name = entry.path().filename().string();
+  return HasTableName(name) && name[0] != '.' &&
          entry.is_regular_file(ignored);
 }
 

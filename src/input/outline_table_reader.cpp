@@ -98,13 +98,21 @@ bool ReadField(Cursor& cursor, T& value) {
   return true;
 }
 
+// Where reading a line stopped: the fields read, and where the next field's text begins.
+struct FieldStop {
+  int fieldsRead;
+  const char* text;
+};
+
 // Fills the row's fields in order, stopping at the first missing or malformed one.
-void ReadRowFields(std::string_view line, OutlineRow& row) {
+FieldStop ReadRowFields(std::string_view line, OutlineRow& row) {
   Cursor cursor{line.data(), line.data() + line.size()};
-  (void)(ReadField(cursor, row.x) && ReadField(cursor, row.y) && ReadField(cursor, row.z) &&
-         ReadField(cursor, row.z2) && ReadField(cursor, row.group) &&
-         ReadField(cursor, row.r1) && ReadField(cursor, row.g1) && ReadField(cursor, row.b1) &&
-         ReadField(cursor, row.r2) && ReadField(cursor, row.g2) && ReadField(cursor, row.b2));
+  int fieldsRead = 0;
+  const auto read = [&](auto& value) { return ReadField(cursor, value) && ++fieldsRead; };
+  (void)(read(row.x) && read(row.y) && read(row.z) && read(row.z2) && read(row.group) &&
+         read(row.r1) && read(row.g1) && read(row.b1) && read(row.r2) && read(row.g2) &&
+         read(row.b2));
+  return {fieldsRead, cursor.pos};
 }
 
 bool IsValidColourComponent(std::int32_t value) { return value >= 0 && value <= 255; }
@@ -185,9 +193,30 @@ struct PointColumns {
   vtkIdType rowCount = 0;
 };
 
-}  // namespace
+// The reader's own path: told of nothing, at no cost.
+struct NoObserver {
+  void OnLine(const TableLine&) {}
+};
 
-bool ReadOutlineTable(OutlineList& outlines, PrismMesh* mesh, const std::string& path) {
+// Tells the observer of one line; the row's fields as read, before defaults and rules.
+template <typename Observer>
+void Tell(Observer& observer, std::int64_t number, TableLineKind kind, std::string_view line,
+          FieldStop stop, const OutlineRow* row) {
+  if constexpr (!std::is_same_v<Observer, NoObserver>) {
+    TableRowFields fields{};
+    if (row) {
+      fields = {row->x,  row->y,  row->z,  row->z2, row->group, row->r1,
+                row->g1, row->b1, row->r2, row->g2, row->b2};
+    }
+    observer.OnLine({number, kind, stop.fieldsRead,
+                     static_cast<std::size_t>(stop.text - line.data()), line,
+                     row ? &fields : nullptr});
+  }
+}
+
+template <typename Observer>
+bool ReadTable(OutlineList& outlines, PrismMesh* mesh, const std::string& path,
+               Observer& observer) {
   const FileHandle file = OpenTable(path);
   if (!file) return false;
 
@@ -195,20 +224,25 @@ bool ReadOutlineTable(OutlineList& outlines, PrismMesh* mesh, const std::string&
   LineSplitter lines(file.get());
   bool opensOutline = true;  // the next data row starts a new outline
   std::string_view line;
+  std::int64_t lineNumber = 1;
   // Line 1 is the header, whatever it holds. The columns grow with the rows actually
   // read, never with an estimate: blank or junk lines cost no memory.
   lines.NextLine(line);
   while (lines.NextLine(line)) {
+    ++lineNumber;
     if (line.empty()) {
+      Tell(observer, lineNumber, TableLineKind::Empty, line, {0, line.data()}, nullptr);
       opensOutline = true;
       continue;
     }
     OutlineRow row;
-    ReadRowFields(line, row);
+    const FieldStop stop = ReadRowFields(line, row);
     if (IsOutlineBreak(row)) {
+      Tell(observer, lineNumber, TableLineKind::Break, line, stop, nullptr);
       opensOutline = true;
       continue;
     }
+    Tell(observer, lineNumber, TableLineKind::Row, line, stop, &row);
     if (row.z2 == MissingValue) row.z2 = row.z;
     ApplyColourRules(row);
     const std::int32_t bottomId = columns.AppendRow(row);
@@ -218,4 +252,16 @@ bool ReadOutlineTable(OutlineList& outlines, PrismMesh* mesh, const std::string&
   }
   columns.InstallIn(mesh);
   return true;
+}
+
+}  // namespace
+
+bool ReadOutlineTable(OutlineList& outlines, PrismMesh* mesh, const std::string& path) {
+  NoObserver nobody;
+  return ReadTable(outlines, mesh, path, nobody);
+}
+
+bool ReadOutlineTable(OutlineList& outlines, PrismMesh* mesh, const std::string& path,
+                      TableLineObserver& observer) {
+  return ReadTable(outlines, mesh, path, observer);
 }

@@ -30,18 +30,6 @@ bool IsInRange(std::int32_t id, vtkPoints* points) {
   return id >= 0 && id < points->GetNumberOfPoints();
 }
 
-// The outline's working copy: a last id that repeats the first corner (heights
-// included) is dropped, at most one.
-Outline WithoutClosingRepeat(const Outline& outline, vtkPoints* points) {
-  Outline corners = outline;
-  if (corners.size() > 1 && IsInRange(corners.front(), points) &&
-      IsInRange(corners.back(), points) &&
-      SquaredDistance(points, corners.front(), corners.back()) < ClosingRepeatSquaredDistance) {
-    corners.pop_back();
-  }
-  return corners;
-}
-
 // At most 2m wall and 2(m - 2) cap triangles for an outline of m ids: room for them all
 // up front, so that the cell array does not grow by doubling on large tables, and never
 // has to grow at all. Throws std::bad_alloc when the room cannot be had: the library
@@ -70,6 +58,16 @@ bool AddSideWalls(const Outline& outline, vtkPoints* points, vtkCellArray* cells
     cells->InsertNextCell(3, upper);
   }
   return true;
+}
+
+Outline WithoutClosingRepeat(const Outline& outline, vtkPoints* points) {
+  Outline corners = outline;
+  if (corners.size() > 1 && IsInRange(corners.front(), points) &&
+      IsInRange(corners.back(), points) &&
+      SquaredDistance(points, corners.front(), corners.back()) < ClosingRepeatSquaredDistance) {
+    corners.pop_back();
+  }
+  return corners;
 }
 
 bool BuildPrismMesh(const OutlineList& outlines, PrismMesh* mesh) {

@@ -20,3 +20,7 @@ bool BuildPrismMesh(const OutlineList& outlines, PrismMesh* mesh);
 // to the first id: (a, b, b+1) and (a, b+1, a+1). False, appending nothing, on the same
 // inputs that TriangulateCaps refuses.
 bool AddSideWalls(const Outline& outline, vtkPoints* points, vtkCellArray* cells);
+
+// The corners that BuildPrismMesh extrudes: `outline` without a last id that repeats the
+// first corner (bottom points closer than 0.01, heights included), at most one dropped.
+Outline WithoutClosingRepeat(const Outline& outline, vtkPoints* points);

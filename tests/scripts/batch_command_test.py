@@ -225,10 +225,15 @@ class BatchCommandTest(unittest.TestCase):
         self.assertRegex(version.stdout, r"^outline-extrude-batch \d+\.\d+\.\d+\n$")
 
     def test_converter_beside_the_batch_and_no_checker(self):
-        # Without --converter the built outline-extrude beside the batch runs; it fails
-        # a missing table at stage 3 without rendering. No checker is found: one note.
+        # Without --converter the outline-extrude beside the batch runs; it fails a
+        # missing table at stage 3 without rendering. A copy of the batch with only the
+        # converter beside it finds no checker: one note.
+        alone = self.work / "bin"
+        alone.mkdir()
+        shutil.copy(Program, alone / "outline-extrude-batch")
+        (alone / "outline-extrude").symlink_to(Path(Program).parent / "outline-extrude")
         environment = {**self.environment, "PATH": "/usr/bin:/bin"}
-        result = subprocess.run([Program, "maps/missing.csv"], cwd=self.work,
+        result = subprocess.run([alone / "outline-extrude-batch", "maps/missing.csv"], cwd=self.work,
                                 capture_output=True, text=True, env=environment)
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertEqual(result.stdout.splitlines()[0], "maps/missing.csv: failed at stage 3: "

@@ -9,6 +9,7 @@ scripts/with-display).
 """
 import itertools
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -46,12 +47,14 @@ class ConvertManyRenderTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1, result.stderr)
         expected = set(tables) | set().union(*map(outputs_of, GoodTables))
         self.assertEqual({p.name for p in work.iterdir()}, expected)
-        lines = result.stdout.splitlines()
+        # One line per table and the summary; the checker's findings come between them.
+        lines = [line for line in result.stdout.splitlines()
+                 if not re.match(r"[^:]+:[0-9]+: (warning|note): ", line)]
         self.assertEqual(sorted(line.split(":")[0] for line in lines[:4]), sorted(tables))
         for table in GoodTables:
             self.assertRegex(result.stdout, rf"(?m)^{table}: ok, 58 files, ")
-        self.assertIn(f"{BadTable}: failed at stage 4: no outline could be built (exit -104)",
-                      lines[:4])
+        self.assertIn(f"{BadTable}: failed at stage 4: no outline could be built (exit -104), "
+                      "1 check warning", lines[:4])
         self.assertRegex(lines[4], r"^summary: 3 converted, 1 failed, 0 skipped, ")
 
 

@@ -1,0 +1,27 @@
+#include "check/compiler_report.h"
+
+#include "check/printable_text.h"
+
+namespace {
+
+std::string Counted(std::size_t count, const char* singular, const char* plural) {
+  return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+}  // namespace
+
+std::string CompilerReport(const TableCheck& check) {
+  // Escaped, so that every finding stays on its one line.
+  const std::string table = PrintableText(check.table);
+  std::string report;
+  for (const Finding& finding : check.findings) {
+    report += table + ":" + std::to_string(finding.line) + ": " +
+              (finding.severity == Severity::Warning ? "warning: " : "note: ") + finding.message +
+              " [" + finding.code + "]\n";
+  }
+  report += table + ": " + Counted(static_cast<std::size_t>(check.rows), "row", "rows") + ", " +
+            Counted(check.outlines.size(), "outline", "outlines") + ", " +
+            std::to_string(check.CompletelyCappedCount()) + " capped completely, " +
+            Counted(check.WarningCount(), "warning", "warnings") + "\n";
+  return report;
+}

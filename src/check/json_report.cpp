@@ -1,0 +1,112 @@
+#include "check/json_report.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `text` (2 to 4 bytes), or 0:
+// no overlong forms, no surrogates, nothing beyond U+10FFFF.
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const auto continues = [&](std::size_t k) { return k < text.size() && (byte(k) & 0xC0) == 0x80; };
+  const unsigned char lead = byte(0);
+  if (lead >= 0xC2 && lead <= 0xDF) return continues(1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    if (!continues(1) || !continues(2)) return 0;
+    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F)) return 0;
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (!continues(1) || !continues(2) || !continues(3)) return 0;
+    if ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F)) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+std::string CodePointEscape(unsigned char byte) {
+  char escape[7];
+  std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+  return escape;
+}
+
+const char* OrientationName(Orientation orientation) {
+  switch (orientation) {
+    case Orientation::Clockwise: return "clockwise";
+    case Orientation::CounterClockwise: return "counter-clockwise";
+    case Orientation::Degenerate: break;
+  }
+  return "degenerate";
+}
+
+const char* CapStateName(CapState caps) {
+  switch (caps) {
+    case CapState::Complete: return "complete";
+    case CapState::Incomplete: return "incomplete";
+    case CapState::None: break;
+  }
+  return "none";
+}
+
+std::string OutlineObject(const OutlineCheck& outline) {
+  return "{\"first_line\":" + std::to_string(outline.firstLine) +
+         ",\"last_line\":" + std::to_string(outline.lastLine) +
+         ",\"corners\":" + std::to_string(outline.corners) + ",\"orientation\":\"" +
+         OrientationName(outline.orientation) + "\",\"caps\":\"" + CapStateName(outline.caps) +
+         "\"}";
+}
+
+std::string FindingObject(const Finding& finding) {
+  return "{\"line\":" + std::to_string(finding.line) + ",\"severity\":\"" +
+         (finding.severity == Severity::Warning ? "warning" : "note") +
+         "\",\"code\":" + JsonString(finding.code) + ",\"message\":" + JsonString(finding.message) +
+         "}";
+}
+
+// "[a,b,...]" of the objects `toObject` makes of `items`.
+template <typename Items, typename ToObject>
+std::string JsonList(const Items& items, ToObject toObject) {
+  std::string list = "[";
+  for (const auto& item : items) {
+    if (list.size() > 1) list += ',';
+    list += toObject(item);
+  }
+  return list + "]";
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  for (std::size_t k = 0; k < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[k]);
+    if (byte >= 0x80) {
+      const std::size_t length = Utf8SequenceLength(text.substr(k));
+      if (length > 0) {
+        json.append(text.substr(k, length));
+        k += length;
+      } else {
+        json += CodePointEscape(byte);
+        ++k;
+      }
+      continue;
+    }
+    if (byte == '"' || byte == '\\') {
+      json += '\\';
+      json += static_cast<char>(byte);
+    } else if (byte < 0x20 || byte == 0x7f) {
+      json += CodePointEscape(byte);
+    } else {
+      json += static_cast<char>(byte);
+    }
+    ++k;
+  }
+  return json + "\"";
+}
+
+std::string JsonReport(const TableCheck& check) {
+  return "{\"table\":" + JsonString(check.table) + ",\"rows\":" + std::to_string(check.rows) +
+         ",\"outlines\":" + JsonList(check.outlines, OutlineObject) +
+         ",\"findings\":" + JsonList(check.findings, FindingObject) + "}\n";
+}

@@ -1,0 +1,34 @@
+// Line findings: the table walk of the check. Told of every line by the reader, it
+// keeps the line of every data row and its plan position as read (before single
+// precision), and collects the findings of single lines: lines that are no row, rows
+// cut short, mixed separators, colours that fall back.
+#pragma once
+
+#include "check/outline_geometry.h"
+#include "check/table_check.h"
+#include "input/outline_table_reader.h"
+
+#include <cstdint>
+#include <vector>
+
+class LineFindings : public TableLineObserver {
+ public:
+  void OnLine(const TableLine& line) override;
+
+  // The line of each data row, in row order (row k holds bottom point 2k).
+  const std::vector<std::int64_t>& RowLines() const { return rowLines_; }
+  // The plan position of each data row as read, in double precision.
+  const std::vector<PlanPoint>& RowPlans() const { return rowPlans_; }
+  std::vector<Finding> TakeFindings() { return std::move(findings_); }
+
+ private:
+  void CheckBreak(const TableLine& line);
+  void CheckRow(const TableLine& line);
+  void CheckSeparators(const TableLine& line);
+  void CheckColours(const TableLine& line);
+
+  std::vector<std::int64_t> rowLines_;
+  std::vector<PlanPoint> rowPlans_;
+  std::vector<Finding> findings_;
+  bool outlineOpen_ = false;  // the line before was a data row
+};

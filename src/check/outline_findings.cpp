@@ -1,0 +1,184 @@
+#include "check/outline_findings.h"
+
+#include "check/outline_geometry.h"
+#include "mesh/prism_builder.h"
+
+#include <vtkCellArray.h>
+#include <vtkPoints.h>
+#include <vtkSmartPointer.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Single precision may move a corner by up to this share of its outline's size.
+constexpr double PrecisionShare = 1e-4;
+// An incomplete-caps message names at most this many places.
+constexpr std::size_t NamedDefectLimit = 3;
+// Pairs of edges tested for crossings in one table, at most: a few tenths of a second,
+// so that a table of many broken outlines is checked about as fast as it is converted.
+constexpr std::size_t CrossingPairBudget = 50'000'000;
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+std::string LineRange(std::int64_t first, std::int64_t last) {
+  return first == last ? "line " + std::to_string(first)
+                       : "lines " + std::to_string(first) + "-" + std::to_string(last);
+}
+
+// One outline and where its rows are: the table's lines, plans and points.
+class OutlineFindings {
+ public:
+  OutlineFindings(const Outline& outline, vtkPoints* points, const LineFindings& lines,
+                  vtkCellArray* scratch, std::size_t& pairBudget, TableCheck& result)
+      : outline_(outline), corners_(WithoutClosingRepeat(outline, points)), points_(points),
+        lines_(lines), scratch_(scratch), pairBudget_(pairBudget), result_(result) {}
+
+  void Check() {
+    OutlineCheck check{LineOf(outline_.front()), LineOf(outline_.back()), corners_.size(),
+                       Orientation::Degenerate, CapState::None, 0, 0};
+    const double area = TwiceSignedArea(corners_, points_);
+    check.orientation = area < 0   ? Orientation::Clockwise
+                        : area > 0 ? Orientation::CounterClockwise
+                                   : Orientation::Degenerate;
+    if (corners_.size() < outline_.size()) {
+      Add(check.lastLine, Severity::Note, "closing-row-dropped",
+          "the last row repeats the first corner (line " + std::to_string(check.firstLine) +
+              ") and is dropped");
+    }
+    if (corners_.size() < 3) {
+      Add(check.firstLine, Severity::Warning, "too-few-corners",
+          "outline of " + std::to_string(corners_.size()) + " corner" +
+              (corners_.size() == 1 ? "" : "s") + " (" + LineRange(check.firstLine, check.lastLine) +
+              ") is passed over: a prism needs three");
+      result_.outlines.push_back(check);
+      return;
+    }
+    check.wallTriangles = 2 * static_cast<vtkIdType>(corners_.size());
+    check.capTriangles = CapTriangleCount(corners_, points_, scratch_);
+    const vtkIdType expected = 2 * (static_cast<vtkIdType>(corners_.size()) - 2);
+    check.caps = check.capTriangles == expected ? CapState::Complete
+                 : check.capTriangles == 0      ? CapState::None
+                                                : CapState::Incomplete;
+    CheckOrientation(check, expected);
+    CheckPrecision();
+    CheckHeights();
+    result_.outlines.push_back(check);
+  }
+
+ private:
+  std::int64_t LineOf(std::int32_t bottomId) const { return lines_.RowLines()[bottomId / 2]; }
+  std::int64_t LineAt(std::size_t position) const { return LineOf(corners_[position]); }
+
+  void Add(std::int64_t line, Severity severity, const char* code, std::string message) {
+    result_.findings.push_back({line, severity, code, std::move(message)});
+  }
+
+  static std::string CapsFound(vtkIdType found, vtkIdType expected) {
+    return std::to_string(found / 2) + " of " + std::to_string(expected / 2) +
+           " triangles of each cap found";
+  }
+
+  void CheckOrientation(const OutlineCheck& check, vtkIdType expected) {
+    const std::string range = "(" + LineRange(check.firstLine, check.lastLine) + ")";
+    if (check.orientation == Orientation::Degenerate) {
+      Add(check.firstLine, Severity::Warning, "degenerate",
+          "outline " + range + " has zero area: its corners are collinear or repeated" +
+              (check.caps == CapState::None ? "; it gets walls and no caps" : ""));
+    } else if (check.orientation == Orientation::CounterClockwise) {
+      const std::string effect =
+          check.caps == CapState::None       ? "it gets walls and no caps"
+          : check.caps == CapState::Complete ? "its walls and caps face inward"
+                                             : "its walls face inward and its caps are incomplete (" +
+                                                   CapsFound(check.capTriangles, expected) + ")";
+      Add(check.firstLine, Severity::Warning, "counter-clockwise",
+          "outline " + range + " runs counter-clockwise seen from above: " + effect +
+              "; list its corners clockwise");
+    } else if (check.caps != CapState::Complete) {
+      Add(check.firstLine, Severity::Warning, "incomplete-caps",
+          "the caps of outline " + range + " are incomplete: " +
+              CapsFound(check.capTriangles, expected) + DefectText());
+    }
+  }
+
+  // The places that keep the clipper from finishing, as far as they are found.
+  std::string DefectText() const {
+    const PlanDefects defects = FindPlanDefects(corners_, points_, NamedDefectLimit, pairBudget_);
+    std::string text;
+    for (const PlanDefect& defect : defects.found) {
+      text += "; ";
+      if (defect.kind == PlanDefect::Repeat) {
+        text += "the corners of lines " + std::to_string(LineAt(defect.first)) + " and " +
+                std::to_string(LineAt(defect.second)) + " repeat";
+      } else {
+        text += "the edge from line " + EdgeText(defect.first) +
+                (defect.kind == PlanDefect::Cross ? " crosses" : " touches") +
+                " the edge from line " + EdgeText(defect.second);
+      }
+    }
+    if (defects.found.empty() && !defects.crossingsSought) {
+      text += "; crossings were not sought: too many edges";
+    }
+    return text;
+  }
+
+  std::string EdgeText(std::size_t position) const {
+    return std::to_string(LineAt(position)) + " to " +
+           std::to_string(LineAt((position + 1) % corners_.size()));
+  }
+
+  void CheckPrecision() {
+    std::vector<PlanPoint> exact;
+    exact.reserve(corners_.size());
+    for (const std::int32_t id : corners_) exact.push_back(lines_.RowPlans()[id / 2]);
+    const PrecisionShift shift = LargestPrecisionShift(exact);
+    if (shift.outlineSize > 0 && shift.largest > PrecisionShare * shift.outlineSize) {
+      Add(LineAt(shift.position), Severity::Warning, "precision-loss",
+          "single precision moves this corner by " + Number(shift.largest) + " (the outline is " +
+              Number(shift.outlineSize) +
+              " across); move the coordinates near the origin, e.g. subtract a common offset");
+    }
+  }
+
+  void CheckHeights() {
+    std::size_t inverted = 0;
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < corners_.size(); ++k) {
+      double bottom[3];
+      double top[3];
+      points_->GetPoint(corners_[k], bottom);
+      points_->GetPoint(corners_[k] + 1, top);
+      if (top[2] < bottom[2] && inverted++ == 0) first = k;
+    }
+    if (inverted == 0) return;
+    Add(LineAt(first), Severity::Warning, "inverted-heights",
+        "top height below the bottom height on " + std::to_string(inverted) + " of " +
+            std::to_string(corners_.size()) +
+            " corners, the first at this line: that part of the prism is inside out");
+  }
+
+  const Outline& outline_;
+  const Outline corners_;
+  vtkPoints* points_;
+  const LineFindings& lines_;
+  vtkCellArray* scratch_;
+  std::size_t& pairBudget_;
+  TableCheck& result_;
+};
+
+}  // namespace
+
+void CheckOutlines(const OutlineList& outlines, vtkPoints* points, const LineFindings& lines,
+                   TableCheck& result) {
+  auto scratch = vtkSmartPointer<vtkCellArray>::New();
+  std::size_t pairBudget = CrossingPairBudget;
+  result.outlines.reserve(outlines.size());
+  for (const Outline& outline : outlines) {
+    OutlineFindings(outline, points, lines, scratch, pairBudget, result).Check();
+  }
+}

@@ -1,0 +1,16 @@
+// Outline findings: what the converter's prism builder makes of each outline of a
+// table (corners after the closing-row drop, orientation, caps from the real clipper),
+// and the findings of whole outlines: too few corners, counter-clockwise, degenerate,
+// incomplete caps, precision loss, inverted heights, a dropped closing row.
+#pragma once
+
+#include "check/line_findings.h"
+#include "check/table_check.h"
+#include "input/outline_types.h"
+
+class vtkPoints;
+
+// Appends one OutlineCheck per outline and their findings to `result`. `lines` is the
+// walk of the same table, `points` its mesh points (not null when there are outlines).
+void CheckOutlines(const OutlineList& outlines, vtkPoints* points, const LineFindings& lines,
+                   TableCheck& result);

@@ -1,0 +1,142 @@
+#include "check/outline_geometry.h"
+
+#include "mesh/cap_triangulation.h"
+
+#include <vtkCellArray.h>
+#include <vtkPoints.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+PlanPoint PlanOf(vtkPoints* points, std::int32_t id) {
+  double position[3];
+  points->GetPoint(id, position);
+  return {position[0], position[1]};
+}
+
+std::vector<PlanPoint> PlanOf(const Outline& corners, vtkPoints* points) {
+  std::vector<PlanPoint> plan;
+  plan.reserve(corners.size());
+  for (const std::int32_t id : corners) plan.push_back(PlanOf(points, id));
+  return plan;
+}
+
+bool SamePosition(PlanPoint a, PlanPoint b) { return a.x == b.x && a.y == b.y; }
+
+// -1, 0 or 1: the side of c seen from a towards b (1: to the left, counter-clockwise).
+int Side(PlanPoint a, PlanPoint b, PlanPoint c) {
+  const double turn = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  return (turn > 0) - (turn < 0);
+}
+
+// c, collinear with a and b, lies between them.
+bool WithinSpan(PlanPoint a, PlanPoint b, PlanPoint c) {
+  return std::min(a.x, b.x) <= c.x && c.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= c.y &&
+         c.y <= std::max(a.y, b.y);
+}
+
+// How edge ab meets edge cd, which share no end position: not at all, in one point
+// inside both (cross), or with an end on the other edge (touch).
+enum class Meeting { None, Touch, Cross };
+Meeting EdgesMeet(PlanPoint a, PlanPoint b, PlanPoint c, PlanPoint d) {
+  const int abc = Side(a, b, c), abd = Side(a, b, d), cda = Side(c, d, a), cdb = Side(c, d, b);
+  if (abc * abd < 0 && cda * cdb < 0) return Meeting::Cross;
+  if ((abc == 0 && WithinSpan(a, b, c)) || (abd == 0 && WithinSpan(a, b, d)) ||
+      (cda == 0 && WithinSpan(c, d, a)) || (cdb == 0 && WithinSpan(c, d, b))) {
+    return Meeting::Touch;
+  }
+  return Meeting::None;
+}
+
+void FindRepeats(const std::vector<PlanPoint>& plan, std::size_t limit,
+                 std::vector<PlanDefect>& defects) {
+  std::vector<std::size_t> order(plan.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return plan[a].x != plan[b].x ? plan[a].x < plan[b].x
+                                  : plan[a].y != plan[b].y ? plan[a].y < plan[b].y : a < b;
+  });
+  for (std::size_t k = 1; k < order.size() && defects.size() < limit; ++k) {
+    if (SamePosition(plan[order[k - 1]], plan[order[k]])) {
+      defects.push_back({PlanDefect::Repeat, order[k - 1], order[k]});
+    }
+  }
+}
+
+// Every pair of edges that are not neighbours, in outline order of their first edge.
+void FindCrossings(const std::vector<PlanPoint>& plan, std::size_t limit,
+                   std::vector<PlanDefect>& defects) {
+  const std::size_t count = plan.size();
+  for (std::size_t i = 0; i < count && defects.size() < limit; ++i) {
+    const PlanPoint a = plan[i], b = plan[(i + 1) % count];
+    for (std::size_t j = i + 2; j < count && defects.size() < limit; ++j) {
+      if (i == 0 && j == count - 1) continue;  // the closing edge neighbours the first
+      const PlanPoint c = plan[j], d = plan[(j + 1) % count];
+      // Edges meeting at a repeated corner are named as the repeat.
+      if (SamePosition(a, c) || SamePosition(a, d) || SamePosition(b, c) || SamePosition(b, d)) {
+        continue;
+      }
+      const Meeting meeting = EdgesMeet(a, b, c, d);
+      if (meeting != Meeting::None) {
+        defects.push_back({meeting == Meeting::Cross ? PlanDefect::Cross : PlanDefect::Touch, i, j});
+      }
+    }
+  }
+}
+
+}  // namespace
+
+double TwiceSignedArea(const Outline& corners, vtkPoints* points) {
+  if (corners.empty()) return 0;
+  // Taken about the first corner, so that large map coordinates cancel before the
+  // products are formed.
+  const PlanPoint origin = PlanOf(points, corners.front());
+  double sum = 0;
+  PlanPoint previous{0, 0};
+  for (std::size_t k = 1; k <= corners.size(); ++k) {
+    const PlanPoint corner = PlanOf(points, corners[k % corners.size()]);
+    const PlanPoint current{corner.x - origin.x, corner.y - origin.y};
+    sum += previous.x * current.y - current.x * previous.y;
+    previous = current;
+  }
+  return sum;
+}
+
+vtkIdType CapTriangleCount(const Outline& corners, vtkPoints* points, vtkCellArray* scratch) {
+  scratch->Reset();
+  TriangulateCaps(corners, points, scratch);
+  return scratch->GetNumberOfCells();
+}
+
+PrecisionShift LargestPrecisionShift(const std::vector<PlanPoint>& exactPositions) {
+  PrecisionShift shift;
+  if (exactPositions.empty()) return shift;
+  PlanPoint low = exactPositions.front(), high = low;
+  for (std::size_t k = 0; k < exactPositions.size(); ++k) {
+    const PlanPoint exact = exactPositions[k];
+    low = {std::min(low.x, exact.x), std::min(low.y, exact.y)};
+    high = {std::max(high.x, exact.x), std::max(high.y, exact.y)};
+    const double distance = std::hypot(exact.x - static_cast<float>(exact.x),
+                                       exact.y - static_cast<float>(exact.y));
+    if (distance > shift.largest) shift = {distance, k, 0};
+  }
+  shift.outlineSize = std::hypot(high.x - low.x, high.y - low.y);
+  return shift;
+}
+
+PlanDefects FindPlanDefects(const Outline& corners, vtkPoints* points, std::size_t limit,
+                            std::size_t& pairBudget) {
+  const std::vector<PlanPoint> plan = PlanOf(corners, points);
+  PlanDefects defects;
+  FindRepeats(plan, limit, defects.found);
+  const std::size_t pairs = plan.size() * (plan.size() - 1) / 2;
+  if (pairs <= pairBudget) {
+    pairBudget -= pairs;
+    FindCrossings(plan, limit, defects.found);
+    defects.crossingsSought = true;
+  }
+  return defects;
+}
