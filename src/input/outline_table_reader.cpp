@@ -53,9 +53,8 @@ FileHandle OpenTable(const std::string& path) {
   return file;
 }
 
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// Space, or one of "\t\n\v\f\r", which follow each other in ASCII.
+bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Reading position within one line.
 struct Cursor {

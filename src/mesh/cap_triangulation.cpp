@@ -59,14 +59,40 @@ struct Corner {
   bool clipped = false;  // clipped in this pass
 };
 
+// The working lists of the clipper. One room serves every call on a thread, so that
+// the many small outlines of a table cost no allocation each; every list is refilled
+// before use, so nothing a call finds is carried over. Outlines above LargeOutline
+// corners give their room back after the call.
+struct ClipperRoom {
+  static constexpr std::size_t LargeOutline = 4096;
+
+  std::vector<Plan> plan;
+  std::vector<Corner> corners;
+  std::vector<std::vector<int>> watchers;  // tips that a position was found to block
+  std::vector<int> active;                 // alive tips not settled, ascending
+  std::vector<int> clippedTips;
+  std::vector<int> changed;  // tips whose window changed or whose blocker went
+  std::vector<int> candidates;
+  PositionTree tree;
+};
+
 // Clips the caps of one outline of four or more ids, pass after pass. Positions index
 // the outline; the polygon of a pass is the circular list of positions still alive, in
 // outline order, so the pass's own position order is the outline's.
 class EarClipper {
  public:
-  EarClipper(const Outline& outline, vtkPoints* points, vtkCellArray* cells)
-      : ids_(outline), cells_(cells), count_(outline.size()), plan_(count_), corners_(count_),
-        watchers_(count_) {
+  EarClipper(const Outline& outline, vtkPoints* points, vtkCellArray* cells, ClipperRoom& room)
+      : ids_(outline), cells_(cells), count_(outline.size()), plan_(room.plan),
+        corners_(room.corners), watchers_(room.watchers), active_(room.active),
+        clippedTips_(room.clippedTips), changed_(room.changed), candidates_(room.candidates),
+        tree_(room.tree) {
+    plan_.resize(count_);
+    corners_.assign(count_, Corner{});
+    if (watchers_.size() < count_) watchers_.resize(count_);
+    for (std::size_t k = 0; k < count_; ++k) watchers_[k].clear();
+    active_.clear();
+    clippedTips_.clear();
+    changed_.clear();
     active_.reserve(count_);
     clippedTips_.reserve(count_ / 2);  // at most every other tip in one pass
     changed_.reserve(count_);
@@ -208,7 +234,7 @@ class EarClipper {
         changed_.push_back(tip);
       }
     }
-    std::vector<int>().swap(watchers_[gone]);
+    watchers_[gone].clear();
   }
 
   std::vector<int> AlivePositions() const {
@@ -224,15 +250,15 @@ class EarClipper {
   const Outline& ids_;
   vtkCellArray* cells_;
   std::size_t count_;  // positions alive in the current pass
-  std::vector<Plan> plan_;
-  std::vector<Corner> corners_;
-  std::vector<std::vector<int>> watchers_;  // tips that a position was found to block
-  std::vector<int> active_;  // alive tips not settled, ascending
-  std::vector<int> clippedTips_;
-  std::vector<int> changed_;  // tips whose window changed or whose blocker went
-  std::vector<int> candidates_;
+  std::vector<Plan>& plan_;
+  std::vector<Corner>& corners_;
+  std::vector<std::vector<int>>& watchers_;
+  std::vector<int>& active_;
+  std::vector<int>& clippedTips_;
+  std::vector<int>& changed_;
+  std::vector<int>& candidates_;
+  PositionTree& tree_;
   int first_ = 0;
-  PositionTree tree_;
 };
 
 }  // namespace
@@ -251,6 +277,8 @@ bool TriangulateCaps(const Outline& outline, vtkPoints* points, vtkCellArray* ce
     AppendCapPair(outline, 0, 1, 2, cells);
     return true;
   }
-  EarClipper(outline, points, cells).Run();
+  thread_local ClipperRoom room;
+  EarClipper(outline, points, cells, room).Run();
+  if (outline.size() > ClipperRoom::LargeOutline) room = ClipperRoom{};
   return true;
 }

@@ -1,6 +1,7 @@
 // Cap triangulation: closes both ends of one prism by ear clipping the plan (x, y) of
 // its bottom points, in passes. Appends triangle pairs, bottom first, to the caller's
-// cell array. Keeps nothing between calls; never reads a top point or reorders an
+// cell array. Carries nothing a call finds over to the next (each thread keeps only the
+// room of its working lists); never reads a top point or reorders an
 // outline, which must run clockwise seen from +Z for its ears to be found.
 #pragma once
 
