@@ -4,6 +4,8 @@
 Usage: bench_report.py WORK REFERENCE_STATUS
 
 WORK is the folder scripts/bench filled: bench.json (Google Benchmark), earcut.txt,
+read-bytes.txt and read-cpu.txt (CPU seconds of a whole run reading the two-row table
+and of a one-triangle table's run, one pair a line),
 reference.txt, memory-N.txt and memory-time-N.txt, pairs.txt,
 floor-no-shader-cache.txt, load-start.txt and load-end.txt. REFERENCE_STATUS is the
 exit status of cap_reference_check (not 0: the triangle lists differ).
@@ -41,6 +43,13 @@ if reading:
     row("read 1,000,000 rows (MB/s)", figure(reading, "{:.0f}"), ">= 150",
         check(statistics.median(reading) >= 150))
 
+# CPU seconds of a whole run that reads 1,000,002 rows and stops, minus a one-triangle run.
+table_bytes = int(open(f"{work}/read-bytes.txt").read())
+read_pairs = [tuple(map(float, line.split())) for line in open(f"{work}/read-cpu.txt")]
+whole_reading = [table_bytes / (table - one) / 1e6 for table, one in read_pairs]
+row("read 1,000,002 rows, whole process, CPU (MB/s)", figure(whole_reading, "{:.0f}"), ">= 250",
+    check(statistics.median(whole_reading) >= 250))
+
 memory = []
 for run in (1, 2, 3):
     values = dict(line.split() for line in open(f"{work}/memory-{run}.txt"))
@@ -69,7 +78,7 @@ for name in sorted(n for n in seconds if n.startswith("TriangulateCaps/ring:")):
         ratio = statistics.median(ours) / statistics.median(earcut[ring])
         row(f"ring {ring} ({corners}) us, earcut us, ratio",
             f"{figure([t * 1e6 for t in ours], '{:.1f}')}  {statistics.median(earcut[ring]) * 1e6:.1f}  {ratio:.2f}x",
-            "<= 5x earcut", check(ratio <= 5))
+            "<= 4x earcut", check(ratio <= 4))
     else:
         row(f"ring {ring} ({corners}) us", figure([t * 1e6 for t in ours], "{:.1f}"), "(no earcut)", "")
 

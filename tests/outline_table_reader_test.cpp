@@ -397,6 +397,40 @@ TEST(OutlineTableReader, ManyRowsAcrossReads) {
   }
 }
 
+// Columns that grow many times over, between outlines of every length from one row up
+// and after breaks of both kinds: every point keeps its position, group and colours,
+// and every outline its ids.
+TEST(OutlineTableReader, ManyOutlinesAcrossColumnGrowth) {
+  constexpr int RowCount = 40000;
+  std::string table = "x,y,z,z2,group,r1,g1,b1,r2,g2,b2\n";
+  std::vector<RowResult> rows;
+  OutlineList expectedOutlines;
+  for (int row = 0, length = 1; row < RowCount; length = length % 9 + 1) {
+    table += length % 2 ? "\n" : "no,row\n";
+    expectedOutlines.emplace_back();
+    for (int corner = 0; corner < length && row < RowCount; ++corner, ++row) {
+      const RowResult result{row * 0.5, -row * 0.25, static_cast<double>(row % 11),
+                             static_cast<double>(row % 13 + 20), row % 1000,
+                             Colour{row % 256, (row / 256) % 256, corner},
+                             Colour{corner, row % 256, 7}};
+      table += std::to_string(result.x) + "," + std::to_string(result.y) + "," +
+               std::to_string(result.z) + "," + std::to_string(result.z2) + "," +
+               std::to_string(result.group);
+      for (const Colour& colour : {result.bottom, result.top}) {
+        for (const int component : colour) table += "," + std::to_string(component);
+      }
+      table += "\n";
+      rows.push_back(result);
+      expectedOutlines.back().push_back(2 * row);
+    }
+  }
+  const ScratchDirectory directory(ScratchPrefix);
+  auto mesh = vtkSmartPointer<PrismMesh>::New();
+  OutlineList outlines;
+  ASSERT_TRUE(ReadOutlineTable(outlines, mesh, Write(directory, "table.csv", table)));
+  ExpectTableRead(mesh, outlines, rows, expectedOutlines);
+}
+
 TEST(OutlineTableReader, LinesLongerThanAReadAcrossReads) {
   // Each row carries 1.5 MB of ignored text after its eleventh field; the last has no LF.
   const std::string ignoredTail(1500000, 'q');

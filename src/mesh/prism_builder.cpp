@@ -30,6 +30,18 @@ bool IsInRange(std::int32_t id, vtkPoints* points) {
   return id >= 0 && id < points->GetNumberOfPoints();
 }
 
+// Makes `corners` the outline's working copy: a last id that repeats the first corner
+// (heights included) is dropped, at most one. `corners` keeps its room from one outline
+// to the next.
+void CopyWithoutClosingRepeat(const Outline& outline, vtkPoints* points, Outline& corners) {
+  corners.assign(outline.begin(), outline.end());
+  if (corners.size() > 1 && IsInRange(corners.front(), points) &&
+      IsInRange(corners.back(), points) &&
+      SquaredDistance(points, corners.front(), corners.back()) < ClosingRepeatSquaredDistance) {
+    corners.pop_back();
+  }
+}
+
 // At most 2m wall and 2(m - 2) cap triangles for an outline of m ids: room for them all
 // up front, so that the cell array does not grow by doubling on large tables, and never
 // has to grow at all. Throws std::bad_alloc when the room cannot be had: the library
@@ -61,12 +73,8 @@ bool AddSideWalls(const Outline& outline, vtkPoints* points, vtkCellArray* cells
 }
 
 Outline WithoutClosingRepeat(const Outline& outline, vtkPoints* points) {
-  Outline corners = outline;
-  if (corners.size() > 1 && IsInRange(corners.front(), points) &&
-      IsInRange(corners.back(), points) &&
-      SquaredDistance(points, corners.front(), corners.back()) < ClosingRepeatSquaredDistance) {
-    corners.pop_back();
-  }
+  Outline corners;
+  CopyWithoutClosingRepeat(outline, points, corners);
   return corners;
 }
 
@@ -76,10 +84,12 @@ bool BuildPrismMesh(const OutlineList& outlines, PrismMesh* mesh) {
 
   auto polygons = vtkSmartPointer<vtkCellArray>::New();
   ReserveTriangles(outlines, polygons);
+  Outline corners;
   for (const Outline& outline : outlines) {
-    const Outline corners = WithoutClosingRepeat(outline, points);
     // Fewer than three corners make no prism: passed over, also when three rows shrink
     // to two because the last one closes the outline.
+    if (outline.size() < 3) continue;
+    CopyWithoutClosingRepeat(outline, points, corners);
     if (corners.size() < 3) continue;
     if (!AddSideWalls(corners, points, polygons) ||
         !TriangulateCaps(corners, points, polygons)) {
