@@ -17,8 +17,7 @@ std::string ScratchPattern() {
 }
 
 // Writes the rows of outline `index`: a random star (clockwise) moved to its grid cell.
-std::uint64_t WriteStarOutline(std::FILE* file, int index, int cornerCount,
-                               std::mt19937& random) {
+std::uint64_t WriteStarOutline(std::FILE* file, int index, int cornerCount, std::mt19937& random) {
   const double cellX = (index % OutlinesPerGridRow) * GridSpacing;
   const double cellY = (index / OutlinesPerGridRow) * GridSpacing;
   const double top = 5 + index % 7;
@@ -46,8 +45,7 @@ ScratchTable::ScratchTable(int rowCount, int cornersPerOutline) {
   path_ = pattern;
   // One fixed seed: every run reads the same table.
   std::mt19937 random(20240611);
-  byteCount_ = static_cast<std::uint64_t>(
-      std::fprintf(file, "x,y,z,z2,group,r1,g1,b1,r2,g2,b2\n"));
+  byteCount_ = static_cast<std::uint64_t>(std::fprintf(file, "x,y,z,z2,group,r1,g1,b1,r2,g2,b2\n"));
   for (int row = 0, index = 0; row < rowCount; row += cornersPerOutline, ++index) {
     if (index > 0) byteCount_ += static_cast<std::uint64_t>(std::fprintf(file, "\n"));
     const int corners = std::min(cornersPerOutline, rowCount - row);

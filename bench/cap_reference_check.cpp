@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
   if (large) sizes.push_back(100000);
   for (const int size : sizes) {
     for (const ShapeGenerator& shape : WorstCaseShapes) {
-      allIdentical &= Compare(std::string(shape.name) + ":" + std::to_string(size),
-                              shape.make(size));
+      allIdentical &=
+          Compare(std::string(shape.name) + ":" + std::to_string(size), shape.make(size));
     }
   }
   return allIdentical ? 0 : 1;

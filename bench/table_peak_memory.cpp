@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
               static_cast<double>(table.ByteCount()) / BytesPerMegabyte,
               static_cast<long long>(mesh->GetNumberOfPoints()),
               static_cast<long long>(mesh->GetNumberOfPolys()));
-  std::printf("rss_before_mb %.1f\nread_peak_mb %.1f\nrss_after_read_mb %.1f\n", before,
-              readPeak, afterRead);
+  std::printf("rss_before_mb %.1f\nread_peak_mb %.1f\nrss_after_read_mb %.1f\n", before, readPeak,
+              afterRead);
   std::printf("build_peak_mb %.1f\npoint_arrays_mb %.1f\ncell_arrays_mb %.1f\n", buildPeak,
               pointArrays, cellArrays);
   return 0;

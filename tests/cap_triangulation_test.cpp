@@ -50,22 +50,40 @@ const CapCase CapCases[] = {
     // The inner corners block the tips at positions 7 and 0 in the first pass.
     {"ClockwiseU",
      {{0, 0}, {0, 3}, {1, 3}, {1, 1}, {2, 1}, {2, 3}, {3, 3}, {3, 0}},
-     {{0, 4, 2}, {1, 3, 5}, {8, 12, 10}, {9, 11, 13}, {0, 6, 4}, {1, 5, 7},
-      {8, 14, 12}, {9, 13, 15}, {8, 0, 14}, {9, 15, 1}, {0, 8, 6}, {1, 7, 9}}},
+     {{0, 4, 2},
+      {1, 3, 5},
+      {8, 12, 10},
+      {9, 11, 13},
+      {0, 6, 4},
+      {1, 5, 7},
+      {8, 14, 12},
+      {9, 13, 15},
+      {8, 0, 14},
+      {9, 15, 1},
+      {0, 8, 6},
+      {1, 7, 9}}},
     // First pass: the four corners; second pass: two of the four midpoints.
     {"SquareWithMidpoints",
      {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}, {1, 0}},
-     {{14, 2, 0}, {15, 1, 3}, {2, 6, 4}, {3, 5, 7}, {6, 10, 8}, {7, 9, 11},
-      {10, 14, 12}, {11, 13, 15}, {10, 2, 14}, {11, 15, 3}, {2, 10, 6}, {3, 7, 11}}},
+     {{14, 2, 0},
+      {15, 1, 3},
+      {2, 6, 4},
+      {3, 5, 7},
+      {6, 10, 8},
+      {7, 9, 11},
+      {10, 14, 12},
+      {11, 13, 15},
+      {10, 2, 14},
+      {11, 15, 3},
+      {2, 10, 6},
+      {3, 7, 11}}},
     // Three ids are capped with no geometric test, whatever their shape.
     {"ThreeIdsClockwise", {{0, 0}, {0, 1}, {1, 0}}, {{0, 4, 2}, {1, 3, 5}}},
     {"ThreeIdsCounterClockwise", {{0, 0}, {1, 0}, {0, 1}}, {{0, 4, 2}, {1, 3, 5}}},
     {"ThreeIdsCollinear", {{0, 0}, {1, 0}, {2, 0}}, {{0, 4, 2}, {1, 3, 5}}},
     {"CounterClockwiseQuadrilateral", {{0, 0}, {2, 0}, {3, 2}, {0, 1}}, {}},
     // Only the inner corner qualifies; its triangle fills the notch outside the outline.
-    {"CounterClockwiseL",
-     {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}},
-     {{4, 8, 6}, {5, 7, 9}}},
+    {"CounterClockwiseL", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, {{4, 8, 6}, {5, 7, 9}}},
     {"FourCollinearRows", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {}},
 };
 
@@ -111,8 +129,8 @@ TEST(AngleBetweenDegrees, OppositeVectorsAreHalfATurnApart) {
 std::string Describe(const std::vector<Triangle>& triangles, std::size_t index) {
   if (index >= triangles.size()) return "none (" + std::to_string(triangles.size()) + " in all)";
   std::ostringstream text;
-  text << "(" << triangles[index][0] << ", " << triangles[index][1] << ", "
-       << triangles[index][2] << ")";
+  text << "(" << triangles[index][0] << ", " << triangles[index][1] << ", " << triangles[index][2]
+       << ")";
   return text.str();
 }
 
@@ -121,15 +139,16 @@ std::string Describe(const std::vector<Triangle>& triangles, std::size_t index) 
   const auto optimisedCells = vtkSmartPointer<vtkCellArray>::New();
   const auto referenceCells = vtkSmartPointer<vtkCellArray>::New();
   const bool optimisedResult = TriangulateCaps(input.outline, input.points, optimisedCells);
-  const bool referenceResult = ReferenceTriangulateCaps(input.outline, input.points, referenceCells);
+  const bool referenceResult =
+      ReferenceTriangulateCaps(input.outline, input.points, referenceCells);
   const std::vector<Triangle> optimised = TrianglesOf(optimisedCells);
   const std::vector<Triangle> reference = TrianglesOf(referenceCells);
   if (optimisedResult != referenceResult) {
-    return ::testing::AssertionFailure() << "results differ: " << optimisedResult << " vs "
-                                         << referenceResult;
+    return ::testing::AssertionFailure()
+           << "results differ: " << optimisedResult << " vs " << referenceResult;
   }
-  const auto mismatch = std::mismatch(optimised.begin(), optimised.end(), reference.begin(),
-                                      reference.end());
+  const auto mismatch =
+      std::mismatch(optimised.begin(), optimised.end(), reference.begin(), reference.end());
   if (mismatch.first == optimised.end() && mismatch.second == reference.end()) {
     return ::testing::AssertionSuccess();
   }
@@ -235,8 +254,8 @@ PlanPolygon RandomTestPolygon(std::uint32_t seed) {
   std::mt19937 random(seed);
   // Mostly small; now and then large enough for the optimised clipper's spatial index.
   const int corners = static_cast<int>(random() % 8 == 0 ? 48 + random() % 400 : 3 + random() % 60);
-  PlanPolygon polygon = random() % 2 == 0 ? RandomSimplePolygon(random, corners)
-                                          : RandomStarPolygon(random, corners);
+  PlanPolygon polygon =
+      random() % 2 == 0 ? RandomSimplePolygon(random, corners) : RandomStarPolygon(random, corners);
   if (random() % 5 == 0) SnapToCoarseGrid(polygon);
   if (random() % 8 == 0) MoveFarAway(polygon);
   if (random() % 4 == 0) AddMidpoints(random, polygon);

@@ -65,7 +65,10 @@ const DriverCase DriverCases[] = {
     {"VtpNameIsADirectory", {"t.csv"}, {"t_3D.vtp"}, -108, {"t_3D.stl", "t_3D.ply", "t_3D.vtk"}},
     {"PlyNameIsADirectory", {"t.csv"}, {"t_3D.ply"}, -106, {"t_3D.stl"}},
     {"GoodTableWithoutDisplay", {"t.csv", "h.csv"}, {}, -109, MeshFilesOfT},
-    {"CsvAloneIsNamedUnderscore3D", {".csv"}, {}, -109,
+    {"CsvAloneIsNamedUnderscore3D",
+     {".csv"},
+     {},
+     -109,
      {"_3D.stl", "_3D.ply", "_3D.vtk", "_3D.vtp"}},
 };
 

@@ -21,9 +21,9 @@
 #include <vtkSmartPointer.h>
 
 #include <fcntl.h>
-#include <sys/types.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,7 +54,7 @@ std::string SquareRows(char separator = ',', const std::string& lineEnd = "\n") 
   const char* const corners[4][2] = {{"0", "0"}, {"0", "1"}, {"1", "1"}, {"1", "0"}};
   std::string rows;
   for (const auto& corner : corners) {
-    const char* const fields[] = {corner[0], corner[1], "0", "1", "3", "255",
+    const char* const fields[] = {corner[0], corner[1], "0", "1", "3",  "255",
                                   "0",       "0",       "0", "0", "255"};
     for (const char* field : fields) rows += std::string(field) + separator;
     rows.back() = lineEnd[0];
@@ -300,8 +300,8 @@ TEST_P(HostileTable, EndsInItsExitCodeWithBoundedMemory) {
   // The mesh costs some 300 bytes per row of 25 (twice that under AddressSanitizer),
   // the reader's buffer about twice the longest line: far below 32 times the table.
   const long long boundKiB = 64 * 1024 + 32 * static_cast<long long>(table.size()) / 1024;
-  EXPECT_LE(result.peakGrowthKiB, boundKiB) << "KiB of peak memory for a table of "
-                                            << table.size() << " bytes";
+  EXPECT_LE(result.peakGrowthKiB, boundKiB)
+      << "KiB of peak memory for a table of " << table.size() << " bytes";
   std::printf("%s: %zu bytes, peak memory grew by %lld KiB\n", hostileCase.name, table.size(),
               result.peakGrowthKiB);
 
@@ -345,9 +345,8 @@ void MakeSymlinkLoop(const fs::path& directory) {
 void MakeUnreadableTable(const fs::path& directory) {
   WriteBytes(directory / "x.csv", Header + SquareRows());
   fs::permissions(directory / "x.csv", fs::perms::none);
-  fs::permissions(directory, fs::perms::owner_all | fs::perms::group_read |
-                                 fs::perms::group_exec | fs::perms::others_read |
-                                 fs::perms::others_exec);
+  fs::permissions(directory, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
 }
 
 void MakeCharacterDevice(const fs::path& directory) {
@@ -404,8 +403,7 @@ TEST(NonTablePathPipe, NamedPipeReadsLikeAFile) {
   std::thread feeder([&] {
     const int pipe = open(pipePath.c_str(), O_WRONLY);  // waits for the reader
     if (pipe < 0) return;
-    const bool fed = write(pipe, table.data(), table.size()) ==
-                     static_cast<ssize_t>(table.size());
+    const bool fed = write(pipe, table.data(), table.size()) == static_cast<ssize_t>(table.size());
     close(pipe);
     EXPECT_TRUE(fed);
   });

@@ -53,9 +53,7 @@ struct ReaderCase {
   OutlineList outlines;
 };
 
-void PrintTo(const ReaderCase& readerCase, std::ostream* out) {
-  *out << readerCase.name;
-}
+void PrintTo(const ReaderCase& readerCase, std::ostream* out) { *out << readerCase.name; }
 
 const char* const ScratchPrefix = "outline_table_reader_";
 
@@ -131,76 +129,116 @@ const ReaderCase ReaderCases[] = {
     {"CoordinatesOnly", "h\n1,2,3\n", {Plain(1, 2, 3)}, {{0}}},
     {"BottomColourCopiedToTop", "h\n0,0,0,10,7,255,0,0\n", {{0, 0, 0, 10, 7, Red, Red}}, {{0}}},
     {"BothColours", "h\n0,0,0,10,7,255,0,0,0,0,255\n", {{0, 0, 0, 10, 7, Red, Blue}}, {{0}}},
-    {"BottomRedAbove255WhitensBoth", "h\n0,0,0,10,7,256,0,0,0,0,255\n",
-     {{0, 0, 0, 10, 7, White, White}}, {{0}}},
-    {"NegativeTopGreenCopiesBottom", "h\n0,0,0,10,7,255,0,0,0,-1,255\n",
-     {{0, 0, 0, 10, 7, Red, Red}}, {{0}}},
-    {"SemicolonSeparators", "h\n0;0;0;10;7;255;0;0;0;0;255\n", {{0, 0, 0, 10, 7, Red, Blue}},
+    {"BottomRedAbove255WhitensBoth",
+     "h\n0,0,0,10,7,256,0,0,0,0,255\n",
+     {{0, 0, 0, 10, 7, White, White}},
      {{0}}},
-    {"SpacesAroundFieldsAndSeparators", "h\n 0 , 0 , 0 , 10 , 7 , 255 , 0 , 0 , 0 , 0 , 255 \n",
-     {{0, 0, 0, 10, 7, Red, Blue}}, {{0}}},
-    {"TabsAndOtherWhiteSpace", "h\n\t0\t,\v0\f,0\r,10 ,\t7,255,0,0,0,0,255\t\n",
-     {{0, 0, 0, 10, 7, Red, Blue}}, {{0}}},
+    {"NegativeTopGreenCopiesBottom",
+     "h\n0,0,0,10,7,255,0,0,0,-1,255\n",
+     {{0, 0, 0, 10, 7, Red, Red}},
+     {{0}}},
+    {"SemicolonSeparators",
+     "h\n0;0;0;10;7;255;0;0;0;0;255\n",
+     {{0, 0, 0, 10, 7, Red, Blue}},
+     {{0}}},
+    {"SpacesAroundFieldsAndSeparators",
+     "h\n 0 , 0 , 0 , 10 , 7 , 255 , 0 , 0 , 0 , 0 , 255 \n",
+     {{0, 0, 0, 10, 7, Red, Blue}},
+     {{0}}},
+    {"TabsAndOtherWhiteSpace",
+     "h\n\t0\t,\v0\f,0\r,10 ,\t7,255,0,0,0,0,255\t\n",
+     {{0, 0, 0, 10, 7, Red, Blue}},
+     {{0}}},
     {"MissingZIsABreak", "h\n0,0,,10,7\n", {}, {}},
     {"EmptyTopHeightStopsTheLine", "h\n0,0,0,,7,255,0,0\n", {Plain(0, 0, 0)}, {{0}}},
-    {"DecimalPointInGroupIsTheSeparator", "h\n0,0,0,10,1.0,255,0,0,0,0,255\n",
-     {{0, 0, 0, 10, 1, {0, 255, 0}, {0, 0, 0}}}, {{0}}},
+    {"DecimalPointInGroupIsTheSeparator",
+     "h\n0,0,0,10,1.0,255,0,0,0,0,255\n",
+     {{0, 0, 0, 10, 1, {0, 255, 0}, {0, 0, 0}}},
+     {{0}}},
     {"DecimalCommasSplitFields", "h\n1,5;2,5;0;3\n", {{1, 5, 2, 5, 0, White, White}}, {{0}}},
     {"MissingValueInXIsABreak", "h\n-9999999,0,0,10\n", {}, {}},
     {"MissingValueWrittenAsRealIsABreak", "h\n0,-9999999.0,0\n", {}, {}},
     {"MissingValueInTopHeightTakesZ", "h\n0,0,0,-9999999\n", {Plain(0, 0, 0)}, {{0}}},
-    {"ColourComponentsZeroAnd255AreValid", "h\n0,0,0,1,2,0,255,0,255,0,0\n",
-     {{0, 0, 0, 1, 2, {0, 255, 0}, {255, 0, 0}}}, {{0}}},
-    {"IncompleteTopColourCopiesBottom", "h\n0,0,0,1,2,1,2,3,4,5\n",
-     {{0, 0, 0, 1, 2, {1, 2, 3}, {1, 2, 3}}}, {{0}}},
-    {"TextAfterTheEleventhFieldIgnored", "h\n0,0,0,10,7,255,0,0,0,0,255,9,x\"\n",
-     {{0, 0, 0, 10, 7, Red, Blue}}, {{0}}},
-    {"SeparatorMayChangeFromFieldToField", "h\n0;0|0:10#7/255@0!0\n",
-     {{0, 0, 0, 10, 7, Red, Red}}, {{0}}},
+    {"ColourComponentsZeroAnd255AreValid",
+     "h\n0,0,0,1,2,0,255,0,255,0,0\n",
+     {{0, 0, 0, 1, 2, {0, 255, 0}, {255, 0, 0}}},
+     {{0}}},
+    {"IncompleteTopColourCopiesBottom",
+     "h\n0,0,0,1,2,1,2,3,4,5\n",
+     {{0, 0, 0, 1, 2, {1, 2, 3}, {1, 2, 3}}},
+     {{0}}},
+    {"TextAfterTheEleventhFieldIgnored",
+     "h\n0,0,0,10,7,255,0,0,0,0,255,9,x\"\n",
+     {{0, 0, 0, 10, 7, Red, Blue}},
+     {{0}}},
+    {"SeparatorMayChangeFromFieldToField",
+     "h\n0;0|0:10#7/255@0!0\n",
+     {{0, 0, 0, 10, 7, Red, Red}},
+     {{0}}},
     {"SpaceIsNoSeparator", "h\n1 2 3 4 5 6\n", {Plain(1, 3, 5)}, {{0}}},
     {"QuotedFieldsAreABreak", "h\n\"0\",\"0\",\"0\"\n", {}, {}},
-    {"NegativeGroupKept", "h\n0,0,0,1,-2147483648,1,2,3\n",
-     {{0, 0, 0, 1, std::numeric_limits<std::int32_t>::min(), {1, 2, 3}, {1, 2, 3}}}, {{0}}},
-    {"PointsKeptInSinglePrecision", "h\n0.1,0.2,0.3,0.7\n", {{0.1, 0.2, 0.3, 0.7, 0, White, White}},
+    {"NegativeGroupKept",
+     "h\n0,0,0,1,-2147483648,1,2,3\n",
+     {{0, 0, 0, 1, std::numeric_limits<std::int32_t>::min(), {1, 2, 3}, {1, 2, 3}}},
+     {{0}}},
+    {"PointsKeptInSinglePrecision",
+     "h\n0.1,0.2,0.3,0.7\n",
+     {{0.1, 0.2, 0.3, 0.7, 0, White, White}},
      {{0}}},
 
     // Number syntax: "C" reals and 32-bit integers; what is malformed stops the line.
-    {"ExponentForms", "h\n1e2,2.5E+1,-25e-1,.5e1\n", {{100, 25, -2.5, 5, 0, White, White}},
-     {{0}}},
-    {"PointBeforeOrAfterTheDigits", "h\n.5,5.,-.5,+5.\n", {{0.5, 5, -0.5, 5, 0, White, White}},
+    {"ExponentForms", "h\n1e2,2.5E+1,-25e-1,.5e1\n", {{100, 25, -2.5, 5, 0, White, White}}, {{0}}},
+    {"PointBeforeOrAfterTheDigits",
+     "h\n.5,5.,-.5,+5.\n",
+     {{0.5, 5, -0.5, 5, 0, White, White}},
      {{0}}},
     {"PlusSignsAccepted", "h\n+5,+0,+1,+2,+7,+255,+0,+0\n", {{5, 0, 1, 2, 7, Red, Red}}, {{0}}},
     {"LonePointIsMalformed", "h\n0,0,1,.,7,255,0,0\n", {Plain(0, 0, 1)}, {{0}}},
     {"ExponentWithoutDigitsIsMalformed", "h\n0,0,1,2e,7,255,0,0\n", {Plain(0, 0, 1)}, {{0}}},
-    {"SignedExponentWithoutDigitsIsMalformed", "h\n0,0,1,2E+,7,255,0,0\n", {Plain(0, 0, 1)},
-     {{0}}},
+    {"SignedExponentWithoutDigitsIsMalformed", "h\n0,0,1,2E+,7,255,0,0\n", {Plain(0, 0, 1)}, {{0}}},
     {"ExponentWithoutDigitsInXIsABreak", "h\n1e,0,0\n", {}, {}},
     {"NanIsMalformed", "h\n0,0,1,nan,7,255,0,0\n", {Plain(0, 0, 1)}, {{0}}},
     {"InfinityIsMalformed", "h\n0,0,1,inf,7,255,0,0\n", {Plain(0, 0, 1)}, {{0}}},
     {"NegativeInfinityIsMalformed", "h\n0,0,1,-infinity,7,255,0,0\n", {Plain(0, 0, 1)}, {{0}}},
-    {"HexReadsZeroThenXIsTheSeparator", "h\n0,0,1,0x10,7,255,0,0\n",
-     {{0, 0, 1, 0, 10, {7, 255, 0}, {7, 255, 0}}}, {{0}}},
+    {"HexReadsZeroThenXIsTheSeparator",
+     "h\n0,0,1,0x10,7,255,0,0\n",
+     {{0, 0, 1, 0, 10, {7, 255, 0}, {7, 255, 0}}},
+     {{0}}},
     {"RealBeyondDoubleRangeIsMalformed", "h\n0,0,1,1e999,7,255,0,0\n", {Plain(0, 0, 1)}, {{0}}},
-    {"NegativeRealBeyondDoubleRangeIsMalformed", "h\n0,0,1,-1e999,7,255,0,0\n",
-     {Plain(0, 0, 1)}, {{0}}},
+    {"NegativeRealBeyondDoubleRangeIsMalformed",
+     "h\n0,0,1,-1e999,7,255,0,0\n",
+     {Plain(0, 0, 1)},
+     {{0}}},
     // Coordinates are stored in single precision: what it turns infinite is malformed
     // ("1e39 read as a coordinate"); its largest value still reads.
     {"SinglePrecisionOverflowInXIsABreak", "h\n1e39,0,0,1\n", {}, {}},
     {"SinglePrecisionOverflowInYIsABreak", "h\n0,-1e39,0,1\n", {}, {}},
     {"SinglePrecisionOverflowInZIsABreak", "h\n0,0,3.5e38,1\n", {}, {}},
-    {"SinglePrecisionOverflowInZ2IsMalformed", "h\n0,0,1,-1e39,7,255,0,0\n", {Plain(0, 0, 1)},
+    {"SinglePrecisionOverflowInZ2IsMalformed",
+     "h\n0,0,1,-1e39,7,255,0,0\n",
+     {Plain(0, 0, 1)},
      {{0}}},
-    {"LargestSinglePrecisionValueReads", "h\n0,0,1,3.4028235e38\n",
-     {{0, 0, 1, 3.4028235e38, 0, White, White}}, {{0}}},
-    {"UnderflowingRealReadsZero", "h\n0,0,1,1e-400,7,255,0,0\n", {{0, 0, 1, 0, 7, Red, Red}},
+    {"LargestSinglePrecisionValueReads",
+     "h\n0,0,1,3.4028235e38\n",
+     {{0, 0, 1, 3.4028235e38, 0, White, White}},
+     {{0}}},
+    {"UnderflowingRealReadsZero",
+     "h\n0,0,1,1e-400,7,255,0,0\n",
+     {{0, 0, 1, 0, 7, Red, Red}},
      {{0}}},
     {"DoubleSignInRealIsMalformed", "h\n0,0,1,+-5,7,255,0,0\n", {Plain(0, 0, 1)}, {{0}}},
-    {"DoubleSignInIntegerIsMalformed", "h\n0,0,1,2,+-7,255,0,0\n",
-     {{0, 0, 1, 2, 0, White, White}}, {{0}}},
-    {"IntegerBeyondInt32IsMalformed", "h\n0,0,1,2,99999999999999999999,255,0,0\n",
-     {{0, 0, 1, 2, 0, White, White}}, {{0}}},
-    {"IntegerJustBeyondInt32IsMalformed", "h\n0,0,1,2,2147483648,255,0,0\n",
-     {{0, 0, 1, 2, 0, White, White}}, {{0}}},
+    {"DoubleSignInIntegerIsMalformed",
+     "h\n0,0,1,2,+-7,255,0,0\n",
+     {{0, 0, 1, 2, 0, White, White}},
+     {{0}}},
+    {"IntegerBeyondInt32IsMalformed",
+     "h\n0,0,1,2,99999999999999999999,255,0,0\n",
+     {{0, 0, 1, 2, 0, White, White}},
+     {{0}}},
+    {"IntegerJustBeyondInt32IsMalformed",
+     "h\n0,0,1,2,2147483648,255,0,0\n",
+     {{0, 0, 1, 2, 0, White, White}},
+     {{0}}},
 
     // The header, line ends and outline breaks.
     {"EmptyFile", "", {}, {}},
@@ -208,21 +246,28 @@ const ReaderCase ReaderCases[] = {
     {"HeaderWithoutLineEnd", "x,y,z", {}, {}},
     {"FirstLineIsLostEvenAsADataRow", "0,0,0\n1,1,1\n", {Plain(1, 1, 1)}, {{0}}},
     {"LastLineWithoutLineEnd", "h\n1,2,3\n4,5,6", {Plain(1, 2, 3), Plain(4, 5, 6)}, {{0, 2}}},
-    {"CrLfLineEnds", "h\r\n1,2,3\r\n\r\n4,5,6\r\n", {Plain(1, 2, 3), Plain(4, 5, 6)},
-     {{0}, {2}}},
-    {"BadRowSplitsTheRun", "h\n1,0,0\n2,0,0\nx,y,z\n3,0,0\n4,0,0\n",
-     {Plain(1, 0, 0), Plain(2, 0, 0), Plain(3, 0, 0), Plain(4, 0, 0)}, {{0, 2}, {4, 6}}},
+    {"CrLfLineEnds", "h\r\n1,2,3\r\n\r\n4,5,6\r\n", {Plain(1, 2, 3), Plain(4, 5, 6)}, {{0}, {2}}},
+    {"BadRowSplitsTheRun",
+     "h\n1,0,0\n2,0,0\nx,y,z\n3,0,0\n4,0,0\n",
+     {Plain(1, 0, 0), Plain(2, 0, 0), Plain(3, 0, 0), Plain(4, 0, 0)},
+     {{0, 2}, {4, 6}}},
     {"SeveralBreaksOpenOneOutline",
      "h\n1,0,0\n\n \t\ntext\n,,,\n\"1\",\"2\",\"3\"\n-9999999,0,0\n2,0,0\n",
-     {Plain(1, 0, 0), Plain(2, 0, 0)}, {{0}, {2}}},
-    {"BreaksBeforeTheFirstAndAfterTheLastRow", "h\n\n\n1,0,0\n2,0,0\n\n\n",
-     {Plain(1, 0, 0), Plain(2, 0, 0)}, {{0, 2}}},
-    {"ThreeRowsEmptyLineThreeRows", "h\n0,0,0\n0,1,0\n1,1,0\n\n5,0,0\n5,1,0\n6,1,0\n",
+     {Plain(1, 0, 0), Plain(2, 0, 0)},
+     {{0}, {2}}},
+    {"BreaksBeforeTheFirstAndAfterTheLastRow",
+     "h\n\n\n1,0,0\n2,0,0\n\n\n",
+     {Plain(1, 0, 0), Plain(2, 0, 0)},
+     {{0, 2}}},
+    {"ThreeRowsEmptyLineThreeRows",
+     "h\n0,0,0\n0,1,0\n1,1,0\n\n5,0,0\n5,1,0\n6,1,0\n",
      {Plain(0, 0, 0), Plain(0, 1, 0), Plain(1, 1, 0), Plain(5, 0, 0), Plain(5, 1, 0),
       Plain(6, 1, 0)},
      {{0, 2, 4}, {6, 8, 10}}},
-    {"ClosingRepeatRowIsKept", "h\n0,0,0\n0,1,0\n1,1,0\n0,0,0\n",
-     {Plain(0, 0, 0), Plain(0, 1, 0), Plain(1, 1, 0), Plain(0, 0, 0)}, {{0, 2, 4, 6}}},
+    {"ClosingRepeatRowIsKept",
+     "h\n0,0,0\n0,1,0\n1,1,0\n0,0,0\n",
+     {Plain(0, 0, 0), Plain(0, 1, 0), Plain(1, 1, 0), Plain(0, 0, 0)},
+     {{0, 2, 4, 6}}},
 };
 
 class OutlineTableReaderCases : public testing::TestWithParam<ReaderCase> {};
@@ -248,8 +293,8 @@ struct LineRecorder : TableLineObserver {
   std::vector<ToldLine> lines;
   std::vector<TableRowFields> rows;
   void OnLine(const TableLine& line) override {
-    lines.push_back({line.number, line.kind, line.fieldsRead,
-                     std::string(line.text.substr(line.stopOffset))});
+    lines.push_back(
+        {line.number, line.kind, line.fieldsRead, std::string(line.text.substr(line.stopOffset))});
     EXPECT_EQ(line.fields != nullptr, line.kind == TableLineKind::Row);
     if (line.fields) rows.push_back(*line.fields);
   }
@@ -279,19 +324,16 @@ INSTANTIATE_TEST_SUITE_P(Tables, OutlineTableReaderCases, testing::ValuesIn(Read
 // before the defaults and the colour rules.
 TEST(OutlineTableReader, TellsTheObserverOfEveryLine) {
   const ScratchDirectory directory(ScratchPrefix);
-  const std::string path = Write(directory, "table.csv",
-                                 "h\n0,0,0\n\n# note\n1,O,0\r\n1, 2 ,3,4,5,300,1,2,x\n  \n");
+  const std::string path =
+      Write(directory, "table.csv", "h\n0,0,0\n\n# note\n1,O,0\r\n1, 2 ,3,4,5,300,1,2,x\n  \n");
   auto mesh = vtkSmartPointer<PrismMesh>::New();
   OutlineList outlines;
   LineRecorder recorder;
   ASSERT_TRUE(ReadOutlineTable(outlines, mesh, path, recorder));
   const std::vector<ToldLine> expected = {
-      {2, TableLineKind::Row, 3, ""},
-      {3, TableLineKind::Empty, 0, ""},
-      {4, TableLineKind::Break, 0, "# note"},
-      {5, TableLineKind::Break, 1, "O,0"},
-      {6, TableLineKind::Row, 8, "x"},
-      {7, TableLineKind::Break, 0, ""},
+      {2, TableLineKind::Row, 3, ""},         {3, TableLineKind::Empty, 0, ""},
+      {4, TableLineKind::Break, 0, "# note"}, {5, TableLineKind::Break, 1, "O,0"},
+      {6, TableLineKind::Row, 8, "x"},        {7, TableLineKind::Break, 0, ""},
   };
   EXPECT_EQ(recorder.lines, expected);
   ASSERT_EQ(recorder.rows.size(), 2u);
@@ -310,8 +352,8 @@ TEST(OutlineTableReader, CrLfFixtureReadsLikeItsLfCopy) {
   }
   const ScratchDirectory directory(ScratchPrefix);
   const std::vector<RowResult> rows = {
-      {0, 0, 0, 2, 1, Red, Blue},   {0, 1, 0, 2, 1, Red, Blue},   {1, 1, 0, 2, 1, Red, Blue},
-      {3, 0, 1, 1, 2, Blue, Blue},  {3, 1, 1, 1, 2, Blue, Blue},  {4, 1, 1, 1, 2, Blue, Blue},
+      {0, 0, 0, 2, 1, Red, Blue},  {0, 1, 0, 2, 1, Red, Blue},  {1, 1, 0, 2, 1, Red, Blue},
+      {3, 0, 1, 1, 2, Blue, Blue}, {3, 1, 1, 1, 2, Blue, Blue}, {4, 1, 1, 1, 2, Blue, Blue},
   };
   for (const std::string& path : {crlfPath, Write(directory, "lf_lines.csv", lfText)}) {
     SCOPED_TRACE(path);
@@ -409,8 +451,11 @@ TEST(OutlineTableReader, ManyOutlinesAcrossColumnGrowth) {
     table += length % 2 ? "\n" : "no,row\n";
     expectedOutlines.emplace_back();
     for (int corner = 0; corner < length && row < RowCount; ++corner, ++row) {
-      const RowResult result{row * 0.5, -row * 0.25, static_cast<double>(row % 11),
-                             static_cast<double>(row % 13 + 20), row % 1000,
+      const RowResult result{row * 0.5,
+                             -row * 0.25,
+                             static_cast<double>(row % 11),
+                             static_cast<double>(row % 13 + 20),
+                             row % 1000,
                              Colour{row % 256, (row / 256) % 256, corner},
                              Colour{corner, row % 256, 7}};
       table += std::to_string(result.x) + "," + std::to_string(result.y) + "," +
@@ -482,10 +527,10 @@ TEST(OutlineTableReader, CommaDecimalLocaleStillReadsDecimalPoints) {
     ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));
     ASSERT_TRUE(ReadOutlineTable(outlines, mesh, path));
   }
-  ExpectTableRead(mesh, outlines,
-                  {{1.5, 2.5, 0.25, 3.75, 7, {1, 2, 3}, {1, 2, 3}},
-                   {0, -0.5, 15, 2.5, 0, White, White}},
-                  {{0, 2}});
+  ExpectTableRead(
+      mesh, outlines,
+      {{1.5, 2.5, 0.25, 3.75, 7, {1, 2, 3}, {1, 2, 3}}, {0, -0.5, 15, 2.5, 0, White, White}},
+      {{0, 2}});
 }
 
 }  // namespace

@@ -210,8 +210,7 @@ void ExpectMeshFile(const std::string& path, Format format) {
       ExpectGroupsAndActiveColours(mesh);
       break;
     }
-    case Format::None:
-      FAIL() << "no file format expected";
+    case Format::None: FAIL() << "no file format expected";
   }
 }
 

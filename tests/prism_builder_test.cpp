@@ -65,14 +65,13 @@ const OutlineRows Square = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
 const OutlineRows TriangleRows = {{0, 0}, {0, 1}, {1, 0}};
 
 // Walls edge by edge, then the cap pairs.
-const std::vector<Triangle> SquarePrism = {
-    {0, 2, 3}, {0, 3, 1}, {2, 4, 5}, {2, 5, 3}, {4, 6, 7}, {4, 7, 5}, {6, 0, 1}, {6, 1, 7},
-    {4, 0, 6}, {5, 7, 1}, {0, 4, 2}, {1, 3, 5}};
-const std::vector<Triangle> TrianglePrism = {
-    {0, 2, 3}, {0, 3, 1}, {2, 4, 5}, {2, 5, 3}, {4, 0, 1}, {4, 1, 5}, {0, 4, 2}, {1, 3, 5}};
-const std::vector<Triangle> PentagonWalls = {
-    {0, 2, 3}, {0, 3, 1}, {2, 4, 5}, {2, 5, 3}, {4, 6, 7}, {4, 7, 5}, {6, 8, 9}, {6, 9, 7},
-    {8, 0, 1}, {8, 1, 9}};
+const std::vector<Triangle> SquarePrism = {{0, 2, 3}, {0, 3, 1}, {2, 4, 5}, {2, 5, 3},
+                                           {4, 6, 7}, {4, 7, 5}, {6, 0, 1}, {6, 1, 7},
+                                           {4, 0, 6}, {5, 7, 1}, {0, 4, 2}, {1, 3, 5}};
+const std::vector<Triangle> TrianglePrism = {{0, 2, 3}, {0, 3, 1}, {2, 4, 5}, {2, 5, 3},
+                                             {4, 0, 1}, {4, 1, 5}, {0, 4, 2}, {1, 3, 5}};
+const std::vector<Triangle> PentagonWalls = {{0, 2, 3}, {0, 3, 1}, {2, 4, 5}, {2, 5, 3}, {4, 6, 7},
+                                             {4, 7, 5}, {6, 8, 9}, {6, 9, 7}, {8, 0, 1}, {8, 1, 9}};
 
 struct BuildCase {
   const char* name;

@@ -73,7 +73,8 @@ TableOutcome Checked(TableOutcome outcome, int warnings, int failedStatus = 0) {
 }
 
 const LineCase LineCases[] = {
-    {"Converted", Outcome(TableResult::Converted, 0, 0, 9.44, 58), "maps/a.csv: ok, 58 files, 9.4 s"},
+    {"Converted", Outcome(TableResult::Converted, 0, 0, 9.44, 58),
+     "maps/a.csv: ok, 58 files, 9.4 s"},
     {"Failed", Outcome(TableResult::Failed, 152, 0, 0.2, 0),
      "maps/a.csv: failed at stage 4: no outline could be built (exit -104)"},
     {"Killed", Outcome(TableResult::Killed, 0, SIGKILL, 3, 12),
@@ -117,7 +118,8 @@ TEST(OutcomeOfWaitStatus, TellsExitsSignalsAndStops) {
   };
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.name);
-    const TableOutcome outcome = OutcomeOfWaitStatus("t.csv", entry.waitStatus, entry.stopRequested);
+    const TableOutcome outcome =
+        OutcomeOfWaitStatus("t.csv", entry.waitStatus, entry.stopRequested);
     EXPECT_EQ(outcome.table, "t.csv");
     EXPECT_EQ(outcome.result, entry.result);
     EXPECT_EQ(outcome.exitStatus, entry.exitStatus);
@@ -127,9 +129,9 @@ TEST(OutcomeOfWaitStatus, TellsExitsSignalsAndStops) {
 
 TEST(SummaryLine, CountsEachKindAndNamesStopsOnlyWhenThereAreSome) {
   BatchTally tally;
-  for (const TableResult result : {TableResult::Converted, TableResult::Converted,
-                                   TableResult::Failed, TableResult::Killed,
-                                   TableResult::Skipped}) {
+  for (const TableResult result :
+       {TableResult::Converted, TableResult::Converted, TableResult::Failed, TableResult::Killed,
+        TableResult::Skipped}) {
     Tally(tally, Outcome(result, 152, 9, 1, 0));
   }
   tally.seconds = 72.4;
@@ -144,9 +146,10 @@ TEST(FormatDuration, SecondsMinutesHours) {
   const struct {
     double seconds;
     const char* text;
-  } cases[] = {{0, "0.0 s"},           {-0.5, "0.0 s"},        {9.44, "9.4 s"},
-               {59.94, "59.9 s"},      {59.96, "1 min 00 s"},  {125.4, "2 min 05 s"},
-               {3599.4, "59 min 59 s"}, {3600, "1 h 00 min"},  {7505, "2 h 05 min"}};
+  } cases[] = {
+      {0, "0.0 s"},          {-0.5, "0.0 s"},       {9.44, "9.4 s"},         {59.94, "59.9 s"},
+      {59.96, "1 min 00 s"}, {125.4, "2 min 05 s"}, {3599.4, "59 min 59 s"}, {3600, "1 h 00 min"},
+      {7505, "2 h 05 min"}};
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.seconds);
     EXPECT_EQ(FormatDuration(entry.seconds), entry.text);

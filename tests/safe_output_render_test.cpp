@@ -31,9 +31,9 @@ class PrivateXvfb {
   explicit PrivateXvfb(const std::vector<std::string>& extraArguments) {
     int channel[2];
     if (pipe(channel) != 0) return;
-    std::vector<std::string> arguments = {"Xvfb", "-displayfd", std::to_string(channel[1]),
-                                          "-screen", "0", "1280x1024x24", "-noreset",
-                                          "-nolisten", "tcp"};
+    std::vector<std::string> arguments = {"Xvfb",     "-displayfd", std::to_string(channel[1]),
+                                          "-screen",  "0",          "1280x1024x24",
+                                          "-noreset", "-nolisten",  "tcp"};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -82,8 +82,8 @@ class ConversionOn : public RunningProgram {
  public:
   ConversionOn(const fs::path& directory, const std::string& display,
                std::optional<uid_t> userId = std::nullopt)
-      : RunningProgram(OUTLINE_EXTRUDE_EXECUTABLE, {"t.csv"},
-                       Prepare(directory, display, userId)) {}
+      : RunningProgram(OUTLINE_EXTRUDE_EXECUTABLE, {"t.csv"}, Prepare(directory, display, userId)) {
+  }
 
  private:
   static ProgramRun Prepare(const fs::path& directory, const std::string& display,
@@ -162,8 +162,7 @@ TEST(SafeOutputRender, ReadOnlyPictureFailsItsStageAndStaysAsItWas) {
   const ProgramResult result = program.Wait();
   if (!result.started) GTEST_SKIP() << "nobody cannot run " << OUTLINE_EXTRUDE_EXECUTABLE;
   EXPECT_EQ(result.exitStatus, ExitStatusFor(-110));
-  EXPECT_NE(result.standardError.find("t_3D-30x-30y-30z.png: cannot replace it"),
-            std::string::npos)
+  EXPECT_NE(result.standardError.find("t_3D-30x-30y-30z.png: cannot replace it"), std::string::npos)
       << result.standardError;
   std::ifstream earlier(png);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier picture");

@@ -251,7 +251,8 @@ TEST(SafeOutput, ReadOnlyOutputFailsItsStageAndStaysAsItWas) {
     const fs::path ply = directory.Path() / "t_3D.ply";
     const std::string earlier = ReadText(ply);
     fs::permissions(ply, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    for (const char* other : {"t_3D.stl", "t_3D.vtk", "t_3D.vtp"}) fs::remove(directory.Path() / other);
+    for (const char* other : {"t_3D.stl", "t_3D.vtk", "t_3D.vtp"})
+      fs::remove(directory.Path() / other);
     WriteText(directory.Path() / "t.csv", CircleTable(6));
     ASSERT_EQ(chown(directory.Path().c_str(), NobodyId, NobodyId), 0);
 
@@ -368,12 +369,10 @@ TEST(SafeOutput, OutOfMemoryWhileReadingFailsTheReadStage) {
   if (UnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs an unlimited address space";
   const ScratchDirectory directory("safe_output_");
   WriteText(directory.Path() / "t.csv", PointPairsTable(1500000));  // some 250 MB of mesh
-  const ProgramResult result =
-      Convert(directory.Path(), {{RLIMIT_AS, ReadingAddressSpace}});
+  const ProgramResult result = Convert(directory.Path(), {{RLIMIT_AS, ReadingAddressSpace}});
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitStatus, StatusOf(-103));
-  EXPECT_NE(result.standardError.find("outline-extrude: t.csv: out of memory\n"),
-            std::string::npos)
+  EXPECT_NE(result.standardError.find("outline-extrude: t.csv: out of memory\n"), std::string::npos)
       << result.standardError;
 }
 

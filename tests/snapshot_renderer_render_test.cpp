@@ -29,8 +29,7 @@ namespace {
 vtkSmartPointer<vtkPolyData> RedSquarePrism(bool withTriangles = true) {
   auto mesh = vtkSmartPointer<vtkPolyData>::New();
   OutlineList outlines;
-  EXPECT_TRUE(
-      ReadOutlineTable(outlines, mesh, OUTLINE_EXTRUDE_TEST_DATA "/one_colour_square.csv"));
+  EXPECT_TRUE(ReadOutlineTable(outlines, mesh, OUTLINE_EXTRUDE_TEST_DATA "/one_colour_square.csv"));
   if (withTriangles) {
     EXPECT_TRUE(BuildPrismMesh(outlines, mesh));
   }

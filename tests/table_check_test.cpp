@@ -1,10 +1,10 @@
 // Table check: each fixture of tests/data/check_*.csv shows one finding, through the
 // library and through the command's two outputs; exit statuses; and the agreement of
 // the checker's outlines and triangles with the mesh the converter writes.
+#include "check/table_check.h"
 #include "check/check_command.h"
 #include "check/json_report.h"
 #include "check/outline_geometry.h"
-#include "check/table_check.h"
 
 #include "support/case_names.h"
 #include "support/run_program.h"
@@ -58,8 +58,7 @@ CommandRun RunCheck(std::vector<std::string> arguments) {
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  const int status =
-      RunOutlineExtrudeCheck(static_cast<int>(argv.size()), argv.data(), out, err);
+  const int status = RunOutlineExtrudeCheck(static_cast<int>(argv.size()), argv.data(), out, err);
   return {status, ContentsOf(out), ContentsOf(err)};
 }
 
@@ -104,8 +103,7 @@ const FindingCase FindingCases[] = {
      "near the origin"},
     {"InvertedHeights", "check_inverted_heights.csv", 2, Severity::Warning, "inverted-heights",
      "2 of 4 corners"},
-    {"ClosingRow", "check_closing_row.csv", 6, Severity::Note, "closing-row-dropped",
-     "(line 2)"},
+    {"ClosingRow", "check_closing_row.csv", 6, Severity::Note, "closing-row-dropped", "(line 2)"},
     {"HeaderOnly", "header_only.csv", 1, Severity::Warning, "no-outline", "no data row"},
 };
 
@@ -115,9 +113,10 @@ TEST_P(FindingTest, LibraryFindsItAtItsLine) {
   const FindingCase& expected = GetParam();
   TableCheck check;
   ASSERT_TRUE(CheckTable(Fixture(expected.fixture), check));
-  const auto found = std::find_if(check.findings.begin(), check.findings.end(), [&](const Finding& f) {
-    return f.line == expected.line && std::string(f.code) == expected.code;
-  });
+  const auto found =
+      std::find_if(check.findings.begin(), check.findings.end(), [&](const Finding& f) {
+        return f.line == expected.line && std::string(f.code) == expected.code;
+      });
   ASSERT_NE(found, check.findings.end());
   EXPECT_EQ(found->severity, expected.severity);
   EXPECT_NE(found->message.find(expected.messagePart), std::string::npos) << found->message;
@@ -174,8 +173,9 @@ TEST(TableCheckTest, UnusableTablesExitTwoAndAreNamed) {
   } cases[] = {
       {"Missing", scratch.File("missing.csv"), "cannot be opened"},
       {"Directory", scratch.Path().string() + "/", "not a table"},
-      {"DirectoryNamedCsv", (std::filesystem::create_directory(scratch.File("dir.csv")),
-                             scratch.File("dir.csv")), "cannot be opened"},
+      {"DirectoryNamedCsv",
+       (std::filesystem::create_directory(scratch.File("dir.csv")), scratch.File("dir.csv")),
+       "cannot be opened"},
       {"UpperCaseName", scratch.File("DATA.CSV"), "not a table"},
   };
   for (const auto& unusable : cases) {
@@ -219,7 +219,8 @@ TEST(TableCheckTest, StringsAreEscaped) {
       {"Plain", "a b", "\"a b\""},
       {"QuoteAndBackslash", "\"\\", "\"\\\"\\\\\""},
       {"ControlCharacters", std::string("\t\n\x1b\x7f", 4), "\"\\u0009\\u000a\\u001b\\u007f\""},
-      {"ValidUtf8", "h\xc3\xb6he \xe2\x82\xac \xf0\x9f\x98\x80", "\"h\xc3\xb6he \xe2\x82\xac \xf0\x9f\x98\x80\""},
+      {"ValidUtf8", "h\xc3\xb6he \xe2\x82\xac \xf0\x9f\x98\x80",
+       "\"h\xc3\xb6he \xe2\x82\xac \xf0\x9f\x98\x80\""},
       {"LoneContinuationByte", "\x80", "\"\\u0080\""},
       {"CutSequence", "\xe2\x82", "\"\\u00e2\\u0082\""},
       {"OverlongSlash", "\xc0\xaf", "\"\\u00c0\\u00af\""},
@@ -237,8 +238,9 @@ TEST(TableCheckTest, StringsAreEscaped) {
   std::fputs("h\n0,0,0\n1,\x01\xff,0\n", file);
   std::fclose(file);
   const CommandRun run = RunCheck({table});
-  EXPECT_NE(run.out.find("/a\\x0ab.csv:3: warning: not a row: y cannot be read from \"\\x01\xff,0\""),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("/a\\x0ab.csv:3: warning: not a row: y cannot be read from \"\\x01\xff,0\""),
+      std::string::npos)
       << run.out;
 }
 
@@ -272,7 +274,8 @@ TEST(OutlineGeometryTest, SignedAreaAndPrecisionShift) {
   const double plan[][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
   Outline clockwise;
   for (const auto& corner : plan) {
-    clockwise.push_back(static_cast<std::int32_t>(points->InsertNextPoint(corner[0], corner[1], 0)));
+    clockwise.push_back(
+        static_cast<std::int32_t>(points->InsertNextPoint(corner[0], corner[1], 0)));
   }
   EXPECT_EQ(TwiceSignedArea(clockwise, points), -2);
   const Outline counterClockwise(clockwise.rbegin(), clockwise.rend());

@@ -28,9 +28,9 @@ void Touch(const fs::path& path) {
 class TableDiscovery : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"maps/b.csv", "maps/a.csv", "maps/C.CSV", "maps/notes.txt",
-                             "maps/.hidden.csv", "maps/a.csv.bak", "maps/sub/c.csv",
-                             "maps/sub/deeper/d.csv", "other/e.csv"}) {
+    for (const char* name :
+         {"maps/b.csv", "maps/a.csv", "maps/C.CSV", "maps/notes.txt", "maps/.hidden.csv",
+          "maps/a.csv.bak", "maps/sub/c.csv", "maps/sub/deeper/d.csv", "other/e.csv"}) {
       Touch(Root() / name);
     }
     fs::create_directories(Root() / "maps/folder.csv");  // a folder is no table
@@ -63,8 +63,8 @@ TEST_F(TableDiscovery, RecursiveFolderGivesTablesBelowSorted) {
 TEST_F(TableDiscovery, KeepsCommandLineOrderAndPassesOtherPathsOn) {
   // A named file is the converter's to judge, whatever its name, even when missing.
   EXPECT_EQ(Discover({At("other"), At("maps/notes.txt"), At("missing.csv"), At("maps")}, false),
-            (std::vector<std::string>{At("other/e.csv"), At("maps/notes.txt"),
-                                      At("missing.csv"), At("maps/a.csv"), At("maps/b.csv")}));
+            (std::vector<std::string>{At("other/e.csv"), At("maps/notes.txt"), At("missing.csv"),
+                                      At("maps/a.csv"), At("maps/b.csv")}));
 }
 
 TEST_F(TableDiscovery, TableReachedTwiceRunsOnceAtItsFirstPlace) {
@@ -94,8 +94,8 @@ class ConvertedTable : public testing::Test {
   }
 
   static void SetTime(const std::string& path, int secondsFromNow) {
-    fs::last_write_time(path, fs::file_time_type::clock::now() +
-                                  std::chrono::seconds(secondsFromNow));
+    fs::last_write_time(path,
+                        fs::file_time_type::clock::now() + std::chrono::seconds(secondsFromNow));
   }
 
   ScratchDirectory scratch_{"converted_table_"};

@@ -28,11 +28,15 @@ struct FailingPicture {
 
 // View 5 is -30x-00y-00z: views 1 to 4 come before it.
 const FailingPicture FailingPictures[] = {
-    {"JpegOfViewFive", "t_3D-30x-00y-00z.jpg", JpegStage,
+    {"JpegOfViewFive",
+     "t_3D-30x-00y-00z.jpg",
+     JpegStage,
      {"t_3D-30x-30y-30z.jpg", "t_3D-30x-30y-30z.png", "t_3D-30x-30y-00z.jpg",
       "t_3D-30x-30y-00z.png", "t_3D-30x-30y+30z.jpg", "t_3D-30x-30y+30z.png",
       "t_3D-30x-00y-30z.jpg", "t_3D-30x-00y-30z.png"}},
-    {"PngOfViewFive", "t_3D-30x-00y-00z.png", PngStage,
+    {"PngOfViewFive",
+     "t_3D-30x-00y-00z.png",
+     PngStage,
      {"t_3D-30x-30y-30z.jpg", "t_3D-30x-30y-30z.png", "t_3D-30x-30y-00z.jpg",
       "t_3D-30x-30y-00z.png", "t_3D-30x-30y+30z.jpg", "t_3D-30x-30y+30z.png",
       "t_3D-30x-00y-30z.jpg", "t_3D-30x-00y-30z.png", "t_3D-30x-00y-00z.jpg"}},

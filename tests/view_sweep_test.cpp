@@ -23,12 +23,11 @@ constexpr int AngleValuesDegrees[] = {-30, 0, 30};
 
 // The view suffixes in writing order: view n (from 1) sits at index n - 1.
 const char* const ViewSuffixes[27] = {
-    "-30x-30y-30z", "-30x-30y-00z", "-30x-30y+30z", "-30x-00y-30z", "-30x-00y-00z",
-    "-30x-00y+30z", "-30x+30y-30z", "-30x+30y-00z", "-30x+30y+30z", "-00x-30y-30z",
-    "-00x-30y-00z", "-00x-30y+30z", "-00x-00y-30z", "-00x-00y-00z", "-00x-00y+30z",
-    "-00x+30y-30z", "-00x+30y-00z", "-00x+30y+30z", "+30x-30y-30z", "+30x-30y-00z",
-    "+30x-30y+30z", "+30x-00y-30z", "+30x-00y-00z", "+30x-00y+30z", "+30x+30y-30z",
-    "+30x+30y-00z", "+30x+30y+30z",
+    "-30x-30y-30z", "-30x-30y-00z", "-30x-30y+30z", "-30x-00y-30z", "-30x-00y-00z", "-30x-00y+30z",
+    "-30x+30y-30z", "-30x+30y-00z", "-30x+30y+30z", "-00x-30y-30z", "-00x-30y-00z", "-00x-30y+30z",
+    "-00x-00y-30z", "-00x-00y-00z", "-00x-00y+30z", "-00x+30y-30z", "-00x+30y-00z", "-00x+30y+30z",
+    "+30x-30y-30z", "+30x-30y-00z", "+30x-30y+30z", "+30x-00y-30z", "+30x-00y-00z", "+30x-00y+30z",
+    "+30x+30y-30z", "+30x+30y-00z", "+30x+30y+30z",
 };
 
 // View n (from 1) has the x angle of index (n-1)/9, the y angle of index (n-1)/3 % 3
@@ -121,8 +120,8 @@ TEST(RotatedCopy, TurnsAboutZThenYThenXAboutTheWorldAxes) {
   const vtkSmartPointer<vtkPolyData> mesh = AxisTriangle();
   for (const RotationCase& rotation : RotationCases) {
     SCOPED_TRACE(rotation.name);
-    const vtkSmartPointer<vtkPolyData> copy = RotatedCopy(
-        mesh, rotation.angleXDegrees, rotation.angleYDegrees, rotation.angleZDegrees);
+    const vtkSmartPointer<vtkPolyData> copy =
+        RotatedCopy(mesh, rotation.angleXDegrees, rotation.angleYDegrees, rotation.angleZDegrees);
     const Point turned = PointOf(copy, rotation.pointId);
     for (int axis = 0; axis < 3; ++axis) {
       EXPECT_NEAR(turned[axis], rotation.expected[axis], 1e-6) << "axis " << axis;

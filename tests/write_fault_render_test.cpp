@@ -26,8 +26,7 @@ TEST(WriteFaultRender, EveryImageWriterFailsOnAFullDisk) {
   disk.LeaveFree(0);
   auto mesh = vtkSmartPointer<vtkPolyData>::New();
   OutlineList outlines;
-  ASSERT_TRUE(
-      ReadOutlineTable(outlines, mesh, OUTLINE_EXTRUDE_TEST_DATA "/one_colour_square.csv"));
+  ASSERT_TRUE(ReadOutlineTable(outlines, mesh, OUTLINE_EXTRUDE_TEST_DATA "/one_colour_square.csv"));
   ASSERT_TRUE(BuildPrismMesh(outlines, mesh));
   for (const char* name : {"view.jpg", "view.png"}) {
     SCOPED_TRACE(name);

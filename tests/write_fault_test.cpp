@@ -137,8 +137,8 @@ TEST(WriteFault, DriverStopsAtTheMeshFileThatDoesNotFit) {
     SCOPED_TRACE(MeshExtensions[failing]);
     const SmallDisk disk(4 << 20);
     if (!disk.IsMounted()) {
-    GTEST_SKIP() << NoSmallDisk;
-  }
+      GTEST_SKIP() << NoSmallDisk;
+    }
     WriteText(disk.Path() / "t.csv", table);
     const std::uintmax_t failingPages = (completeSizes[failing] + PageSize - 1) / PageSize;
     disk.LeaveFree((pagesBefore + failingPages - 1) * PageSize);

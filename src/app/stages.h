@@ -6,9 +6,9 @@
 
 #include <optional>
 
-constexpr int NoFailure = 0;  // every stage went through
-constexpr int NameStage = 2;  // the argument does not end in ".csv"
-constexpr int ReadStage = 3;  // the table cannot be opened
+constexpr int NoFailure = 0;   // every stage went through
+constexpr int NameStage = 2;   // the argument does not end in ".csv"
+constexpr int ReadStage = 3;   // the table cannot be opened
 constexpr int BuildStage = 4;  // no outline at all, or an outline cannot be built
 constexpr int StlStage = 5;
 constexpr int PlyStage = 6;

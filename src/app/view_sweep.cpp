@@ -9,8 +9,8 @@
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
-vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees,
-                                         int angleYDegrees, int angleZDegrees) {
+vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees, int angleYDegrees,
+                                         int angleZDegrees) {
   // Pre-multiplied: the matrix is Rx * Ry * Rz, so points turn about z first.
   auto transform = vtkSmartPointer<vtkTransform>::New();
   transform->RotateWXYZ(angleXDegrees, 1, 0, 0);

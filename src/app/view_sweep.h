@@ -16,8 +16,8 @@ class vtkPolyData;
 // through the origin: the point p becomes Rx * Ry * Rz * p. Triangles and point data
 // ("Group", "RGB" as the active scalars) carry over; `mesh` is only read. Throws
 // std::bad_alloc when memory runs out, also where the library would give a short copy.
-vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees,
-                                         int angleYDegrees, int angleZDegrees);
+vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees, int angleYDegrees,
+                                         int angleZDegrees);
 
 // Writes the 54 pictures of the 27 views in order. Returns NoFailure (0) when all were
 // written, otherwise the stage of the first picture that failed (JpegStage for ".jpg",

@@ -86,9 +86,8 @@ std::vector<std::string> TablesToConvert(const std::vector<std::string>& tables,
 // Runs the tables under a usable display (a private one when there is none) and
 // prints each as it finishes. Returns the runner's result, or none with a message
 // when the batch could not begin.
-std::optional<RunResult> ConvertTables(const std::vector<std::string>& tables,
-                                       RunSettings settings, BatchTally& tally,
-                                       std::vector<std::string>& failedTables) {
+std::optional<RunResult> ConvertTables(const std::vector<std::string>& tables, RunSettings settings,
+                                       BatchTally& tally, std::vector<std::string>& failedTables) {
   const int signalFd = BlockBatchSignals();
   if (signalFd < 0) {
     Complain("cannot set up signal handling");

@@ -4,9 +4,9 @@
 #pragma once
 
 // Exit statuses of the batch command.
-constexpr int BatchSucceeded = 0;      // every table converted or skipped
-constexpr int BatchTableFailed = 1;    // some table failed (or a folder was unreadable)
-constexpr int BatchUsageError = 2;     // bad options, or no converter or display to be had
+constexpr int BatchSucceeded = 0;         // every table converted or skipped
+constexpr int BatchTableFailed = 1;       // some table failed (or a folder was unreadable)
+constexpr int BatchUsageError = 2;        // bad options, or no converter or display to be had
 constexpr int InterruptStatusBase = 128;  // stopped by signal s: 128 + s
 
 // Runs the command and returns its exit status.

@@ -16,8 +16,8 @@ namespace {
 constexpr int ExecFailedStatus = 127;
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void BecomeChild(const char* program, char* const argv[], int nullFd,
-                              int outputFd, int inheritedFd, pid_t parent) {
+[[noreturn]] void BecomeChild(const char* program, char* const argv[], int nullFd, int outputFd,
+                              int inheritedFd, pid_t parent) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(ExecFailedStatus);  // the batch died before prctl

@@ -198,8 +198,8 @@ int BlockBatchSignals() {
   return signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
-RunResult RunJobs(const std::vector<std::string>& tables, const RunSettings& settings,
-                  int signalFd, const RunCallbacks& callbacks) {
+RunResult RunJobs(const std::vector<std::string>& tables, const RunSettings& settings, int signalFd,
+                  const RunCallbacks& callbacks) {
   return Runner(tables, settings, callbacks).Run(signalFd);
 }
 

@@ -39,8 +39,8 @@ int BlockBatchSignals();
 
 // Converts `tables` in order, at most settings.jobs at once, reading signals from
 // `signalFd` (from BlockBatchSignals).
-RunResult RunJobs(const std::vector<std::string>& tables, const RunSettings& settings,
-                  int signalFd, const RunCallbacks& callbacks);
+RunResult RunJobs(const std::vector<std::string>& tables, const RunSettings& settings, int signalFd,
+                  const RunCallbacks& callbacks);
 
 // The number of processors this process may run on (at least 1).
 int ProcessorCount();

@@ -19,8 +19,8 @@ std::optional<double> EstimateSecondsLeft(const ProgressCounts& counts) {
 }
 
 std::string ProgressText(const ProgressCounts& counts) {
-  std::string text = std::to_string(counts.done) + "/" + std::to_string(counts.total) +
-                     " done, " + std::to_string(counts.failed) + " failed, " +
+  std::string text = std::to_string(counts.done) + "/" + std::to_string(counts.total) + " done, " +
+                     std::to_string(counts.failed) + " failed, " +
                      FormatDuration(counts.elapsedSeconds) + " elapsed";
   const std::optional<double> left = EstimateSecondsLeft(counts);
   if (left) text += ", about " + FormatDuration(*left) + " left";

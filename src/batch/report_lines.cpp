@@ -97,8 +97,8 @@ void Tally(BatchTally& tally, const TableOutcome& outcome) {
 
 std::string SummaryLine(const BatchTally& tally) {
   std::string line = "summary: " + std::to_string(tally.converted) + " converted, " +
-                     std::to_string(tally.failed) + " failed, " +
-                     std::to_string(tally.skipped) + " skipped";
+                     std::to_string(tally.failed) + " failed, " + std::to_string(tally.skipped) +
+                     " skipped";
   if (tally.stopped > 0) line += ", " + std::to_string(tally.stopped) + " stopped";
   if (tally.notStarted > 0) line += ", " + std::to_string(tally.notStarted) + " not started";
   return line + ", " + FormatDuration(tally.seconds);

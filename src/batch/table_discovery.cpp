@@ -15,8 +15,7 @@ namespace {
 bool IsListedTable(const fs::directory_entry& entry) {
   std::error_code ignored;
   const std::string name = entry.path().filename().string();
-  return HasTableName(name) && name[0] != '.' &&
-         entry.is_regular_file(ignored);
+  return HasTableName(name) && name[0] != '.' && entry.is_regular_file(ignored);
 }
 
 // The tables in `folder` (and below it, when `recursive`), sorted by path; false when
@@ -86,7 +85,7 @@ int ExistingOutputCount(const std::string& tablePath) {
   if (!HasTableName(tablePath)) return 0;
   const std::vector<std::string> outputs = OutputNames(tablePath);
   std::error_code error;
-  return static_cast<int>(std::count_if(outputs.begin(), outputs.end(), [&](const std::string& name) {
-    return fs::is_regular_file(name, error);
-  }));
+  return static_cast<int>(
+      std::count_if(outputs.begin(), outputs.end(),
+                    [&](const std::string& name) { return fs::is_regular_file(name, error); }));
 }

@@ -57,7 +57,8 @@ Arguments ParseArguments(int argc, const char* const argv[]) {
 
 // "outline-extrude-check: SUBJECT: WHAT", one line.
 void ReportProblem(std::FILE* err, const std::string& subject, const std::string& what) {
-  const std::string line = std::string(CommandName) + ": " + PrintableText(subject) + ": " + what + "\n";
+  const std::string line =
+      std::string(CommandName) + ": " + PrintableText(subject) + ": " + what + "\n";
   std::fputs(line.c_str(), err);
 }
 

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-constexpr int CheckClean = 0;      // no table has a warning
-constexpr int CheckWarned = 1;     // some table has a warning
-constexpr int CheckUnusable = 2;   // a table cannot be opened or named, or a usage error
+constexpr int CheckClean = 0;     // no table has a warning
+constexpr int CheckWarned = 1;    // some table has a warning
+constexpr int CheckUnusable = 2;  // a table cannot be opened or named, or a usage error
 
 // Runs the command on `argv` and returns its exit status; reports go to `out`,
 // messages to `err`.

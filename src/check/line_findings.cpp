@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr const char* FieldNames[] = {"x",     "y",  "z",  "z2", "group", "r1",
-                                      "g1",    "b1", "r2", "g2", "b2"};
+constexpr const char* FieldNames[] = {"x",  "y",  "z",  "z2", "group", "r1",
+                                      "g1", "b1", "r2", "g2", "b2"};
 constexpr int FieldCount = 11;
 constexpr int FirstBottomColourField = 5;
 constexpr int FirstTopColourField = 8;
@@ -71,9 +71,7 @@ bool IsSeparator(char c) { return !NumberCharacters[static_cast<unsigned char>(c
 
 void LineFindings::OnLine(const TableLine& line) {
   switch (line.kind) {
-    case TableLineKind::Empty:
-      outlineOpen_ = false;
-      break;
+    case TableLineKind::Empty: outlineOpen_ = false; break;
     case TableLineKind::Break:
       CheckBreak(line);
       outlineOpen_ = false;
@@ -95,13 +93,13 @@ void LineFindings::CheckBreak(const TableLine& line) {
   const std::string field = FieldNames[line.fieldsRead];
   const std::string text = Quoted(line.text.substr(line.stopOffset));
   if (outlineOpen_ || line.fieldsRead > 0) {
-    findings_.push_back({line.number, Severity::Warning, "unreadable-line",
-                         "not a row: " + field + " cannot be read from " + text +
-                             "; the outline ends here"});
+    findings_.push_back(
+        {line.number, Severity::Warning, "unreadable-line",
+         "not a row: " + field + " cannot be read from " + text + "; the outline ends here"});
   } else {
-    findings_.push_back({line.number, Severity::Note, "unreadable-line",
-                         "not a row (" + field + " cannot be read from " + text +
-                             "); it lies between outlines"});
+    findings_.push_back(
+        {line.number, Severity::Note, "unreadable-line",
+         "not a row (" + field + " cannot be read from " + text + "); it lies between outlines"});
   }
 }
 
@@ -125,7 +123,8 @@ void LineFindings::CheckSeparators(const TableLine& line) {
   const auto first = std::find_if(read.begin(), read.end(), IsSeparator);
   if (first == read.end()) return;
   // Rows of one kind of separator, nearly all of them, end the look here.
-  const auto other = std::find_if(first, read.end(), [&](char c) { return IsSeparator(c) && c != *first; });
+  const auto other =
+      std::find_if(first, read.end(), [&](char c) { return IsSeparator(c) && c != *first; });
   if (other == read.end()) return;
   std::string separators;
   for (const char c : read) {
@@ -133,7 +132,9 @@ void LineFindings::CheckSeparators(const TableLine& line) {
   }
   std::string named;
   for (std::size_t k = 0; k < separators.size(); ++k) {
-    named += (k == 0 ? "" : k + 1 == separators.size() ? " and " : ", ") +
+    named += (k == 0                       ? ""
+              : k + 1 == separators.size() ? " and "
+                                           : ", ") +
              Quoted(separators.substr(k, 1));
   }
   findings_.push_back({line.number, Severity::Warning, "mixed-separators",
@@ -150,8 +151,9 @@ void LineFindings::CheckColours(const TableLine& line) {
   const std::string bottomFault =
       bottomRead > 0 ? ColourFault(row.r1, row.g1, row.b1, bottomRead) : "";
   if (!bottomFault.empty()) {
-    findings_.push_back({line.number, Severity::Warning, "colour-fallback",
-                         "bottom colour " + bottomFault + ": both colours of the row become white"});
+    findings_.push_back(
+        {line.number, Severity::Warning, "colour-fallback",
+         "bottom colour " + bottomFault + ": both colours of the row become white"});
     return;
   }
   const std::string topFault = topRead > 0 ? ColourFault(row.r2, row.g2, row.b2, topRead) : "";

@@ -36,12 +36,22 @@ class OutlineFindings {
  public:
   OutlineFindings(const Outline& outline, vtkPoints* points, const LineFindings& lines,
                   vtkCellArray* scratch, std::size_t& pairBudget, TableCheck& result)
-      : outline_(outline), corners_(WithoutClosingRepeat(outline, points)), points_(points),
-        lines_(lines), scratch_(scratch), pairBudget_(pairBudget), result_(result) {}
+      : outline_(outline),
+        corners_(WithoutClosingRepeat(outline, points)),
+        points_(points),
+        lines_(lines),
+        scratch_(scratch),
+        pairBudget_(pairBudget),
+        result_(result) {}
 
   void Check() {
-    OutlineCheck check{LineOf(outline_.front()), LineOf(outline_.back()), corners_.size(),
-                       Orientation::Degenerate, CapState::None, 0, 0};
+    OutlineCheck check{LineOf(outline_.front()),
+                       LineOf(outline_.back()),
+                       corners_.size(),
+                       Orientation::Degenerate,
+                       CapState::None,
+                       0,
+                       0};
     const double area = TwiceSignedArea(corners_, points_);
     check.orientation = area < 0   ? Orientation::Clockwise
                         : area > 0 ? Orientation::CounterClockwise
@@ -54,8 +64,8 @@ class OutlineFindings {
     if (corners_.size() < 3) {
       Add(check.firstLine, Severity::Warning, "too-few-corners",
           "outline of " + std::to_string(corners_.size()) + " corner" +
-              (corners_.size() == 1 ? "" : "s") + " (" + LineRange(check.firstLine, check.lastLine) +
-              ") is passed over: a prism needs three");
+              (corners_.size() == 1 ? "" : "s") + " (" +
+              LineRange(check.firstLine, check.lastLine) + ") is passed over: a prism needs three");
       result_.outlines.push_back(check);
       return;
     }
@@ -91,18 +101,18 @@ class OutlineFindings {
           "outline " + range + " has zero area: its corners are collinear or repeated" +
               (check.caps == CapState::None ? "; it gets walls and no caps" : ""));
     } else if (check.orientation == Orientation::CounterClockwise) {
-      const std::string effect =
-          check.caps == CapState::None       ? "it gets walls and no caps"
-          : check.caps == CapState::Complete ? "its walls and caps face inward"
-                                             : "its walls face inward and its caps are incomplete (" +
-                                                   CapsFound(check.capTriangles, expected) + ")";
+      const std::string effect = check.caps == CapState::None ? "it gets walls and no caps"
+                                 : check.caps == CapState::Complete
+                                     ? "its walls and caps face inward"
+                                     : "its walls face inward and its caps are incomplete (" +
+                                           CapsFound(check.capTriangles, expected) + ")";
       Add(check.firstLine, Severity::Warning, "counter-clockwise",
           "outline " + range + " runs counter-clockwise seen from above: " + effect +
               "; list its corners clockwise");
     } else if (check.caps != CapState::Complete) {
       Add(check.firstLine, Severity::Warning, "incomplete-caps",
-          "the caps of outline " + range + " are incomplete: " +
-              CapsFound(check.capTriangles, expected) + DefectText());
+          "the caps of outline " + range +
+              " are incomplete: " + CapsFound(check.capTriangles, expected) + DefectText());
     }
   }
 

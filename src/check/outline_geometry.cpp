@@ -56,8 +56,9 @@ void FindRepeats(const std::vector<PlanPoint>& plan, std::size_t limit,
   std::vector<std::size_t> order(plan.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return plan[a].x != plan[b].x ? plan[a].x < plan[b].x
-                                  : plan[a].y != plan[b].y ? plan[a].y < plan[b].y : a < b;
+    return plan[a].x != plan[b].x   ? plan[a].x < plan[b].x
+           : plan[a].y != plan[b].y ? plan[a].y < plan[b].y
+                                    : a < b;
   });
   for (std::size_t k = 1; k < order.size() && defects.size() < limit; ++k) {
     if (SamePosition(plan[order[k - 1]], plan[order[k]])) {
@@ -81,7 +82,8 @@ void FindCrossings(const std::vector<PlanPoint>& plan, std::size_t limit,
       }
       const Meeting meeting = EdgesMeet(a, b, c, d);
       if (meeting != Meeting::None) {
-        defects.push_back({meeting == Meeting::Cross ? PlanDefect::Cross : PlanDefect::Touch, i, j});
+        defects.push_back(
+            {meeting == Meeting::Cross ? PlanDefect::Cross : PlanDefect::Touch, i, j});
       }
     }
   }
@@ -119,8 +121,8 @@ PrecisionShift LargestPrecisionShift(const std::vector<PlanPoint>& exactPosition
     const PlanPoint exact = exactPositions[k];
     low = {std::min(low.x, exact.x), std::min(low.y, exact.y)};
     high = {std::max(high.x, exact.x), std::max(high.y, exact.y)};
-    const double distance = std::hypot(exact.x - static_cast<float>(exact.x),
-                                       exact.y - static_cast<float>(exact.y));
+    const double distance =
+        std::hypot(exact.x - static_cast<float>(exact.x), exact.y - static_cast<float>(exact.y));
     if (distance > shift.largest) shift = {distance, k, 0};
   }
   shift.outlineSize = std::hypot(high.x - low.x, high.y - low.y);

@@ -42,11 +42,11 @@ struct TableRowFields {
 
 // One line after the header, as the reader saw it; valid during the call only.
 struct TableLine {
-  std::int64_t number;      // counted from 1, the header being line 1
+  std::int64_t number;  // counted from 1, the header being line 1
   TableLineKind kind;
-  int fieldsRead;           // fields read before reading stopped, 0 to 11
-  std::size_t stopOffset;   // where the text of the field that stopped reading begins
-  std::string_view text;    // the whole line, without its line end
+  int fieldsRead;                // fields read before reading stopped, 0 to 11
+  std::size_t stopOffset;        // where the text of the field that stopped reading begins
+  std::string_view text;         // the whole line, without its line end
   const TableRowFields* fields;  // for a Row; null otherwise
 };
 

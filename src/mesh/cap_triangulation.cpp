@@ -65,7 +65,11 @@ struct Corner {
 class EarClipper {
  public:
   EarClipper(const Outline& outline, vtkPoints* points, vtkCellArray* cells)
-      : ids_(outline), cells_(cells), count_(outline.size()), plan_(count_), corners_(count_),
+      : ids_(outline),
+        cells_(cells),
+        count_(outline.size()),
+        plan_(count_),
+        corners_(count_),
         watchers_(count_) {
     active_.reserve(count_);
     clippedTips_.reserve(count_ / 2);  // at most every other tip in one pass
@@ -227,7 +231,7 @@ class EarClipper {
   std::vector<Plan> plan_;
   std::vector<Corner> corners_;
   std::vector<std::vector<int>> watchers_;  // tips that a position was found to block
-  std::vector<int> active_;  // alive tips not settled, ascending
+  std::vector<int> active_;                 // alive tips not settled, ascending
   std::vector<int> clippedTips_;
   std::vector<int> changed_;  // tips whose window changed or whose blocker went
   std::vector<int> candidates_;

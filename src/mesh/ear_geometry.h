@@ -51,9 +51,9 @@ struct EarRegion {
         minusAb{-formedEar.ab[0], -formedEar.ab[1], 0} {}
 
   bool MayMeet(const Box& box) const {
-    return box.SquaredDistanceTo(ear.b) <= reach * reach &&
-           box.MaxTurn(ear.ba, ear.b) >= -margin && box.MaxTurn(minusBc, ear.b) >= -margin &&
-           box.MaxTurn(minusAb, ear.a) >= -margin && box.MaxTurn(ear.ac, ear.a) >= -margin;
+    return box.SquaredDistanceTo(ear.b) <= reach * reach && box.MaxTurn(ear.ba, ear.b) >= -margin &&
+           box.MaxTurn(minusBc, ear.b) >= -margin && box.MaxTurn(minusAb, ear.a) >= -margin &&
+           box.MaxTurn(ear.ac, ear.a) >= -margin;
   }
 
   // MayMeet for the single point q.

@@ -91,8 +91,7 @@ bool BuildPrismMesh(const OutlineList& outlines, PrismMesh* mesh) {
     if (outline.size() < 3) continue;
     CopyWithoutClosingRepeat(outline, points, corners);
     if (corners.size() < 3) continue;
-    if (!AddSideWalls(corners, points, polygons) ||
-        !TriangulateCaps(corners, points, polygons)) {
+    if (!AddSideWalls(corners, points, polygons) || !TriangulateCaps(corners, points, polygons)) {
       return false;
     }
   }

@@ -24,8 +24,7 @@ bool HasGlx(Display* display) {
 
 DisplayConnection::DisplayConnection() : display_(XOpenDisplay(nullptr)) {
   if (display_) {
-    XSetIOErrorExitHandler(static_cast<Display*>(display_), KeepRunningOnLostConnection,
-                           nullptr);
+    XSetIOErrorExitHandler(static_cast<Display*>(display_), KeepRunningOnLostConnection, nullptr);
   }
 }
 
@@ -43,8 +42,9 @@ bool DisplayConnection::LendTo(vtkRenderWindow* window, const std::string& pictu
     return false;
   }
   if (!HasGlx(static_cast<Display*>(display_))) {
-    ReportFailure(pictureName, "the X display has no OpenGL (GLX extension), and rendering "
-                               "needs it: run under Xvfb, whose GLX is on by default");
+    ReportFailure(pictureName,
+                  "the X display has no OpenGL (GLX extension), and rendering "
+                  "needs it: run under Xvfb, whose GLX is on by default");
     return false;
   }
   xWindow->SetDisplayId(display_);

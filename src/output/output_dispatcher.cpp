@@ -21,12 +21,9 @@ struct OutputFormat {
 
 // The dispatcher's whole vocabulary, tested in this order.
 constexpr OutputFormat OutputFormats[] = {
-    {"stl", WriteMeshFile<vtkSTLWriter>},
-    {"ply", WriteMeshFile<vtkPLYWriter>},
-    {"vtp", WriteMeshFile<vtkXMLPolyDataWriter>},
-    {"vtk", WriteMeshFile<vtkPolyDataWriter>},
-    {"png", WriteSnapshot<vtkPNGWriter>},
-    {"jpg", WriteSnapshot<vtkJPEGWriter>},
+    {"stl", WriteMeshFile<vtkSTLWriter>},         {"ply", WriteMeshFile<vtkPLYWriter>},
+    {"vtp", WriteMeshFile<vtkXMLPolyDataWriter>}, {"vtk", WriteMeshFile<vtkPolyDataWriter>},
+    {"png", WriteSnapshot<vtkPNGWriter>},         {"jpg", WriteSnapshot<vtkJPEGWriter>},
 };
 
 }  // namespace

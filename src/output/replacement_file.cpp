@@ -41,10 +41,11 @@ std::string RandomPart() {
 std::string TemporaryName(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   const std::size_t fileStart = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t extensionStart = std::max(name.size(), fileStart + ExtensionLength) - ExtensionLength;
+  const std::size_t extensionStart =
+      std::max(name.size(), fileStart + ExtensionLength) - ExtensionLength;
   const std::size_t stemLength = std::min(extensionStart - fileStart, MaxStemLength);
-  return name.substr(0, fileStart) + "." + name.substr(fileStart, stemLength) + "." +
-         RandomPart() + name.substr(extensionStart);
+  return name.substr(0, fileStart) + "." + name.substr(fileStart, stemLength) + "." + RandomPart() +
+         name.substr(extensionStart);
 }
 
 bool IsSpecialFile(mode_t mode) {

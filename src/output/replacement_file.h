@@ -1,10 +1,10 @@
 // Replacement files: an output is written under a hidden temporary name in its own
-// folder (".STEM.XXXXXX.EXT" for STEM.EXT, XXXXXX random) and put in place of its name by one rename, only once the
-// write is known to be complete. Under an output's name there is only ever the earlier
-// file or the complete new one, whatever happens to the write: a full disk, a size limit,
-// a signal, two runs on one table. A symbolic link at the name is replaced, never
-// followed. The temporary file is removed on every failure and on SIGINT, SIGTERM and
-// SIGHUP (see run_interruption.h); only SIGKILL or a crash can leave one behind.
+// folder (".STEM.XXXXXX.EXT" for STEM.EXT, XXXXXX random) and put in place of its name by one
+// rename, only once the write is known to be complete. Under an output's name there is only ever
+// the earlier file or the complete new one, whatever happens to the write: a full disk, a size
+// limit, a signal, two runs on one table. A symbolic link at the name is replaced, never followed.
+// The temporary file is removed on every failure and on SIGINT, SIGTERM and SIGHUP (see
+// run_interruption.h); only SIGKILL or a crash can leave one behind.
 #pragma once
 
 #include <string>
@@ -39,6 +39,6 @@ class ReplacementFile {
   std::string name_;
   std::string writePath_;
   bool usable_ = false;
-  bool temporary_ = false;  // writePath_ is a temporary file of ours, not yet in place
+  bool temporary_ = false;     // writePath_ is a temporary file of ours, not yet in place
   unsigned existingMode_ = 0;  // permissions of the regular file being replaced, if any
 };

@@ -111,8 +111,6 @@ void SetDisplayLossStatuses(int duringJpeg, int duringPng) {
   displayLossStatus[PngPicture] = duringPng;
 }
 
-PictureInProgress::PictureInProgress(bool isPng) {
-  pictureKind = isPng ? PngPicture : JpegPicture;
-}
+PictureInProgress::PictureInProgress(bool isPng) { pictureKind = isPng ? PngPicture : JpegPicture; }
 
 PictureInProgress::~PictureInProgress() { pictureKind = NoPicture; }

@@ -110,7 +110,8 @@ PlanPolygon SpiralBandPolygon(int cornerCount) {
   // An odd corner count gets a pointed end.
   const double end = start + (samples - 1) * step;
   if (corners % 2 == 1) polygon.push_back(SpiralPoint(end, 0, HalfWidth));
-  for (int k = samples - 1; k >= 0; --k) polygon.push_back(SpiralPoint(start + k * step, -HalfWidth, 0));
+  for (int k = samples - 1; k >= 0; --k)
+    polygon.push_back(SpiralPoint(start + k * step, -HalfWidth, 0));
   return polygon;
 }
 
@@ -124,7 +125,8 @@ PlanPolygon RandomSimplePolygon(std::mt19937& random, int cornerCount) {
   const Plan to = points[1];
   std::vector<Plan> left;
   std::vector<Plan> right;
-  for (int k = 2; k < corners; ++k) (Turn(from, to, points[k]) > 0 ? left : right).push_back(points[k]);
+  for (int k = 2; k < corners; ++k)
+    (Turn(from, to, points[k]) > 0 ? left : right).push_back(points[k]);
   // From `from` to `to` by the left of that line and back by its right: clockwise.
   PlanPolygon polygon{from};
   AppendChain(random, from, to, left, polygon);
@@ -143,7 +145,8 @@ PlanPolygon RandomStarPolygon(std::mt19937& random, int cornerCount) {
     // which stays below half a turn, so the centre sees every edge from inside.
     const double angle = -2 * Pi * (k + 0.4 * UnitRandom(random)) / corners;
     const double radius = 1 + 15 * UnitRandom(random);
-    polygon.push_back(FloatPlan(centreX + radius * std::cos(angle), centreY + radius * std::sin(angle)));
+    polygon.push_back(
+        FloatPlan(centreX + radius * std::cos(angle), centreY + radius * std::sin(angle)));
   }
   return polygon;
 }

@@ -17,10 +17,10 @@
 
 // How a program is started.
 struct ProgramRun {
-  std::filesystem::path directory = ".";  // the child's working directory
-  std::optional<uid_t> userId;            // become this user first (needs root)
-  std::string errorFile;                  // standard error goes here; else it is captured
-  std::optional<std::string> display;     // DISPLAY for the child ("": unset)
+  std::filesystem::path directory = ".";       // the child's working directory
+  std::optional<uid_t> userId;                 // become this user first (needs root)
+  std::string errorFile;                       // standard error goes here; else it is captured
+  std::optional<std::string> display;          // DISPLAY for the child ("": unset)
   std::vector<std::pair<int, rlim_t>> limits;  // setrlimit(resource, limit) first
 };
 
@@ -30,10 +30,10 @@ constexpr int ProgramDidNotStart = 127;
 
 // How a run ended.
 struct ProgramResult {
-  bool started = false;   // false: see ProgramDidNotStart
-  int exitStatus = -1;    // when it exited
-  int signal = 0;         // when a signal ended it
-  bool timedOut = false;  // killed at the deadline
+  bool started = false;       // false: see ProgramDidNotStart
+  int exitStatus = -1;        // when it exited
+  int signal = 0;             // when a signal ended it
+  bool timedOut = false;      // killed at the deadline
   std::string standardError;  // when captured
 };
 

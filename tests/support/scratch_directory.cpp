@@ -11,7 +11,9 @@ ScratchDirectory::ScratchDirectory(const std::string& prefix) {
 
 ScratchDirectory::~ScratchDirectory() { std::filesystem::remove_all(path_); }
 
-std::string ScratchDirectory::File(const std::string& name) const { return (path_ / name).string(); }
+std::string ScratchDirectory::File(const std::string& name) const {
+  return (path_ / name).string();
+}
 
 std::set<std::string> ScratchDirectory::RegularFiles(const std::string& prefix) const {
   std::set<std::string> names;
