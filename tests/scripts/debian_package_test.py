@@ -5,7 +5,8 @@ Builds the Debian package of the build folder with CPack, checks its dependencie
 contents, its copyright file against LICENSE and its changelog against its version, has
 lintian find no error and no warning in it, unpacks it into a temporary root with dpkg -x
 and runs the installed program on the installed sample table without a display: the four
-mesh files are written, then the first picture fails with status 147 (-109).
+mesh files are written, then the first picture fails with status 147 (-109). The
+installed batch command then converts every installed sample table under its own Xvfb.
 """
 import gzip
 import os
@@ -101,6 +102,22 @@ class DebianPackageTest(unittest.TestCase):
             page = run("man", "-l", self.root / f"usr/share/man/man1/{command}.1.gz",
                        env={**environment, "MANPAGER": "cat", "LC_ALL": "C.UTF-8"})
             self.assertIn("EXIT STATUS", page)
+
+    def test_installed_batch_converts_the_sample_tables(self):
+        # Without a display the batch starts its own Xvfb; it finds the installed
+        # converter and checker beside itself.
+        work = self.work / "batch"
+        shutil.copytree(self.root / Doc / "examples", work / "examples")
+        environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        environment["PATH"] = "/usr/bin:/bin"
+        result = subprocess.run([self.root / "usr/bin/outline-extrude-batch", "examples"],
+                                cwd=work, env=environment, capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        tables = sorted(p.name for p in (work / "examples").glob("*.csv"))
+        for table in tables:
+            self.assertRegex(result.stdout, rf"(?m)^examples/{table}: ok, 58 files, ")
+        self.assertRegex(result.stdout, rf"(?m)^summary: {len(tables)} converted, 0 failed, ")
+        self.assertNotIn("no outline-extrude-check found", result.stderr)
 
     def test_installed_display_wrapper_starts_a_server(self):
         wrapper = self.root / "usr/bin/outline-extrude-with-display"
