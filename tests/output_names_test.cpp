@@ -1,6 +1,6 @@
 // Output names: the 58 files of a table, mesh files first, then a .jpg and a .png per
 // view in the order the view sweep writes them.
-#include "app/output_names.h"
+#include "names/output_names.h"
 
 #include <gtest/gtest.h>
 

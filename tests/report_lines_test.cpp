@@ -3,7 +3,7 @@
 #include "batch/report_lines.h"
 #include "batch/table_check.h"
 
-#include "app/stages.h"
+#include "names/stages.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // once; and when a table counts as converted for --skip-done.
 #include "batch/table_discovery.h"
 
-#include "app/output_names.h"
+#include "names/output_names.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/driver.h"
 
-#include "app/output_names.h"
-#include "app/stages.h"
+#include "names/output_names.h"
+#include "names/stages.h"
 #include "app/view_sweep.h"
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"

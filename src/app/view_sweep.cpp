@@ -1,6 +1,6 @@
 #include "app/view_sweep.h"
 
-#include "app/stages.h"
+#include "names/stages.h"
 
 #include "output/failure_report.h"
 #include "output/output_dispatcher.h"

@@ -4,7 +4,7 @@
 // itself is only read.
 #pragma once
 
-#include "app/output_names.h"
+#include "names/output_names.h"
 
 #include <vtkSmartPointer.h>
 

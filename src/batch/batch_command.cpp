@@ -1,6 +1,6 @@
 #include "batch/batch_command.h"
 
-#include "app/output_names.h"
+#include "names/output_names.h"
 
 #include "batch/batch_options.h"
 #include "batch/child_process.h"

@@ -1,6 +1,6 @@
 #include "batch/report_lines.h"
 
-#include "app/stages.h"
+#include "names/stages.h"
 
 #include <sys/wait.h>
 

@@ -1,6 +1,6 @@
 #include "batch/table_discovery.h"
 
-#include "app/output_names.h"
+#include "names/output_names.h"
 
 #include <algorithm>
 #include <filesystem>

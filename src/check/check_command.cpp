@@ -3,7 +3,7 @@
 #include "app/driver.h"
 #include "check/compiler_report.h"
 #include "check/json_report.h"
-#include "check/printable_text.h"
+#include "names/printable_text.h"
 #include "check/table_check.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "check/compiler_report.h"
 
-#include "check/printable_text.h"
+#include "names/printable_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "check/line_findings.h"
 
-#include "check/printable_text.h"
+#include "names/printable_text.h"
 
 #include <algorithm>
 #include <array>

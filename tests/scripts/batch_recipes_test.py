@@ -105,7 +105,7 @@ class BatchRecipesTest(unittest.TestCase):
 
     def test_slurm_task_log_decodes_statuses_as_the_program_words_them(self):
         # A stand-in program exits with each status in turn; the stage meanings must be
-        # those of src/app/stages.cpp.
+        # those of src/names/stages.cpp.
         stand_in = self.work / "bin" / "exit-with-status"
         stand_in.write_text('#!/bin/sh\nexit "$STATUS"\n')
         stand_in.chmod(0o755)
@@ -127,7 +127,7 @@ class BatchRecipesTest(unittest.TestCase):
 
 
 def StageMeanings():
-    """{stage number: meaning} as src/app/stages.h numbers and src/app/stages.cpp words them."""
+    """{stage number: meaning} as src/names/stages.h numbers and src/names/stages.cpp words them."""
     app = Source / "src" / "app"
     numbers = dict(re.findall(r"constexpr int (\w+Stage) = (\d+);", (app / "stages.h").read_text()))
     meanings = re.findall(r'case (\w+Stage): return "([^"]+)";', (app / "stages.cpp").read_text())

@@ -3,7 +3,7 @@
 // touched and nothing here renders.
 #pragma once
 
-#include "app/stages.h"
+#include "names/stages.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "check/printable_text.h"
+#include "names/printable_text.h"
 
 #include <cstdio>
 

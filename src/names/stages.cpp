@@ -1,4 +1,4 @@
-#include "app/stages.h"
+#include "names/stages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/output_names.h"
+#include "names/output_names.h"
 
 namespace {
 
