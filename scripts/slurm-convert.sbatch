@@ -29,7 +29,7 @@ display=()
 status=0
 "${display[@]}" "${OUTLINE_EXTRUDE:-outline-extrude}" "$table" || status=$?
 
-# What failed at a stage, in the words of src/app/stages.cpp (batch_recipes_test.py
+# What failed at a stage, in the words of src/names/stages.cpp (batch_recipes_test.py
 # compares the two); fails for a number that is no stage.
 stage_meaning() {
   case $1 in

@@ -128,9 +128,9 @@ class BatchRecipesTest(unittest.TestCase):
 
 def StageMeanings():
     """{stage number: meaning} as src/names/stages.h numbers and src/names/stages.cpp words them."""
-    app = Source / "src" / "app"
-    numbers = dict(re.findall(r"constexpr int (\w+Stage) = (\d+);", (app / "stages.h").read_text()))
-    meanings = re.findall(r'case (\w+Stage): return "([^"]+)";', (app / "stages.cpp").read_text())
+    names = Source / "src" / "names"
+    numbers = dict(re.findall(r"constexpr int (\w+Stage) = (\d+);", (names / "stages.h").read_text()))
+    meanings = re.findall(r'case (\w+Stage): return "([^"]+)";', (names / "stages.cpp").read_text())
     assert meanings and {name for name, _ in meanings} == set(numbers), "stages.h/.cpp changed shape"
     return {int(numbers[name]): meaning for name, meaning in meanings}
 
