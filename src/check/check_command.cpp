@@ -3,8 +3,8 @@
 #include "app/driver.h"
 #include "check/compiler_report.h"
 #include "check/json_report.h"
-#include "names/printable_text.h"
 #include "check/table_check.h"
+#include "names/printable_text.h"
 
 #include <algorithm>
 #include <new>
