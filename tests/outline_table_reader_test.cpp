@@ -291,7 +291,7 @@ void PrintTo(const ToldLine& line, std::ostream* out) {
 
 struct LineRecorder : TableLineObserver {
   std::vector<ToldLine> lines;
-  std::vector<TableRowFields> rows;
+  std::vector<TableRow> rows;
   void OnLine(const TableLine& line) override {
     lines.push_back(
         {line.number, line.kind, line.fieldsRead, std::string(line.text.substr(line.stopOffset))});

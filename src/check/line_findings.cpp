@@ -2,18 +2,14 @@
 
 #include "names/printable_text.h"
 
+#include "input/table_format.h"
+
 #include <algorithm>
-#include <array>
 #include <string>
 #include <string_view>
 
 namespace {
 
-constexpr const char* FieldNames[] = {"x",  "y",  "z",  "z2", "group", "r1",
-                                      "g1", "b1", "r2", "g2", "b2"};
-constexpr int FieldCount = 11;
-constexpr int FirstBottomColourField = 5;
-constexpr int FirstTopColourField = 8;
 // A message quotes at most this many bytes of a line: lines may be megabytes long.
 constexpr std::size_t QuotedTextLimit = 24;
 
@@ -35,8 +31,6 @@ int ComponentsRead(int fieldsRead, int firstField) {
   return std::clamp(fieldsRead - firstField, 0, 3);
 }
 
-bool IsColourComponent(std::int32_t value) { return value >= 0 && value <= 255; }
-
 std::string ColourText(std::int32_t r, std::int32_t g, std::int32_t b, int componentsRead) {
   const std::int32_t components[] = {r, g, b};
   std::string text = "(";
@@ -50,22 +44,16 @@ std::string ColourText(std::int32_t r, std::int32_t g, std::int32_t b, int compo
 // Why a colour of `componentsRead` components (1 to 3) is no colour; empty when it is one.
 std::string ColourFault(std::int32_t r, std::int32_t g, std::int32_t b, int componentsRead) {
   if (componentsRead < 3) return ColourText(r, g, b, componentsRead) + " lacks a component";
-  if (!IsColourComponent(r) || !IsColourComponent(g) || !IsColourComponent(b)) {
-    return ColourText(r, g, b, componentsRead) + " has a component outside 0..255";
+  if (!IsValidColour(r, g, b)) {
+    return ColourText(r, g, b, componentsRead) + " has a component outside " +
+           std::to_string(MinColourComponent) + ".." + std::to_string(MaxColourComponent);
   }
   return "";
 }
 
-// The characters that may be part of a number (digits, signs, "." and exponents) or
-// of the white space skipped around fields, by byte value.
-constexpr std::array<bool, 256> NumberCharacters = [] {
-  std::array<bool, 256> table{};
-  constexpr std::string_view characters = "0123456789+-.eE \t\v\f\r";
-  for (const char c : characters) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}();
-
-bool IsSeparator(char c) { return !NumberCharacters[static_cast<unsigned char>(c)]; }
+// Within the part of a row that was read, the characters that are neither part of a
+// number nor white space.
+bool IsSeparator(char c) { return !IsNumberCharacter(c) && !IsWhiteSpace(c); }
 
 }  // namespace
 
@@ -90,7 +78,7 @@ void LineFindings::OnLine(const TableLine& line) {
 // starts with no number (a comment, a second header) only ends what was ended already.
 void LineFindings::CheckBreak(const TableLine& line) {
   if (IsBlank(line.text)) return;
-  const std::string field = FieldNames[line.fieldsRead];
+  const std::string field = TableFieldNames[static_cast<std::size_t>(line.fieldsRead)];
   const std::string text = Quoted(line.text.substr(line.stopOffset));
   if (outlineOpen_ || line.fieldsRead > 0) {
     findings_.push_back(
@@ -105,8 +93,8 @@ void LineFindings::CheckBreak(const TableLine& line) {
 
 void LineFindings::CheckRow(const TableLine& line) {
   const std::string_view rest = line.text.substr(line.stopOffset);
-  if (line.fieldsRead < FieldCount && !rest.empty()) {
-    const std::string field = FieldNames[line.fieldsRead];
+  if (line.fieldsRead < TableFieldCount && !rest.empty()) {
+    const std::string field = TableFieldNames[static_cast<std::size_t>(line.fieldsRead)];
     findings_.push_back({line.number, Severity::Warning, "row-cut-short",
                          "row read up to " + field + ": " + Quoted(rest) + " is not a number; " +
                              field + " and the fields after it keep their defaults"});
@@ -145,7 +133,7 @@ void LineFindings::CheckSeparators(const TableLine& line) {
 // A bottom colour that is given but is no colour whitens both points; then a top colour
 // that is given but is no colour copies the bottom one.
 void LineFindings::CheckColours(const TableLine& line) {
-  const TableRowFields& row = *line.fields;
+  const TableRow& row = *line.fields;
   const int bottomRead = ComponentsRead(line.fieldsRead, FirstBottomColourField);
   const int topRead = ComponentsRead(line.fieldsRead, FirstTopColourField);
   const std::string bottomFault =

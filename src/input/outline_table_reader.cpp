@@ -27,17 +27,6 @@
 
 namespace {
 
-// One data row as read; every field starts at its default.
-struct OutlineRow {
-  double x = MissingValue;
-  double y = MissingValue;
-  double z = MissingValue;
-  double z2 = MissingValue;
-  std::int32_t group = 0;
-  std::int32_t r1 = MissingValue, g1 = MissingValue, b1 = MissingValue;
-  std::int32_t r2 = MissingValue, g2 = MissingValue, b2 = MissingValue;
-};
-
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -52,9 +41,6 @@ FileHandle OpenTable(const std::string& path) {
   }
   return file;
 }
-
-// Space, or one of "\t\n\v\f\r", which follow each other in ASCII.
-bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Reading position within one line.
 struct Cursor {
@@ -108,7 +94,7 @@ struct FieldStop {
 };
 
 // Fills the row's fields in order, stopping at the first missing or malformed one.
-FieldStop ReadRowFields(std::string_view line, OutlineRow& row) {
+FieldStop ReadRowFields(std::string_view line, TableRow& row) {
   Cursor cursor{line.data(), line.data() + line.size()};
   int fieldsRead = 0;
   const auto read = [&](auto& value) { return ReadField(cursor, value) && ++fieldsRead; };
@@ -118,14 +104,8 @@ FieldStop ReadRowFields(std::string_view line, OutlineRow& row) {
   return {fieldsRead, cursor.pos};
 }
 
-bool IsValidColourComponent(std::int32_t value) { return value >= 0 && value <= 255; }
-
-bool IsValidColour(std::int32_t r, std::int32_t g, std::int32_t b) {
-  return IsValidColourComponent(r) && IsValidColourComponent(g) && IsValidColourComponent(b);
-}
-
 // An invalid bottom colour whitens both points; an invalid top colour copies the bottom.
-void ApplyColourRules(OutlineRow& row) {
+void ApplyColourRules(TableRow& row) {
   if (!IsValidColour(row.r1, row.g1, row.b1)) {
     row.r1 = row.g1 = row.b1 = row.r2 = row.g2 = row.b2 = 255;
   } else if (!IsValidColour(row.r2, row.g2, row.b2)) {
@@ -135,7 +115,7 @@ void ApplyColourRules(OutlineRow& row) {
   }
 }
 
-bool IsOutlineBreak(const OutlineRow& row) {
+bool IsOutlineBreak(const TableRow& row) {
   return row.x == MissingValue || row.y == MissingValue || row.z == MissingValue;
 }
 
@@ -164,7 +144,7 @@ struct PointColumns {
   }
 
   // Appends the row's bottom point, then its top point; returns the bottom id.
-  std::int32_t AppendRow(const OutlineRow& row) {
+  std::int32_t AppendRow(const TableRow& row) {
     if (rowCount == rowRoom) Grow();
     if (rowCount == populatedRows) PopulateAhead();
     const vtkIdType bottom = 2 * rowCount++;
@@ -281,16 +261,10 @@ struct NoObserver {
 // Tells the observer of one line; the row's fields as read, before defaults and rules.
 template <typename Observer>
 void Tell(Observer& observer, std::int64_t number, TableLineKind kind, std::string_view line,
-          FieldStop stop, const OutlineRow* row) {
+          FieldStop stop, const TableRow* row) {
   if constexpr (!std::is_same_v<Observer, NoObserver>) {
-    TableRowFields fields{};
-    if (row) {
-      fields = {row->x,  row->y,  row->z,  row->z2, row->group, row->r1,
-                row->g1, row->b1, row->r2, row->g2, row->b2};
-    }
     observer.OnLine({number, kind, stop.fieldsRead,
-                     static_cast<std::size_t>(stop.text - line.data()), line,
-                     row ? &fields : nullptr});
+                     static_cast<std::size_t>(stop.text - line.data()), line, row});
   }
 }
 
@@ -316,7 +290,7 @@ bool ReadTable(OutlineList& outlines, PrismMesh* mesh, const std::string& path,
       opensOutline = true;
       continue;
     }
-    OutlineRow row;
+    TableRow row;
     const FieldStop stop = ReadRowFields(line, row);
     if (IsOutlineBreak(row)) {
       Tell(observer, lineNumber, TableLineKind::Break, line, stop, nullptr);
