@@ -266,6 +266,23 @@ TEST(SafeOutput, ReadOnlyOutputFailsItsStageAndStaysAsItWas) {
   }
 }
 
+// A name may hold any byte; the message that names it is still one line, and the
+// terminal gets no control character from it ("e<ESC>]0;owned<BEL><LF>.csv" would set
+// the terminal's title and split the line).
+TEST(SafeOutput, ControlCharactersInAnOutputNameAreEscapedInItsMessage) {
+  const ScratchDirectory directory("safe_output_");
+  const std::string table = "e\x1b]0;owned\x07\n.csv";
+  WriteText(directory.Path() / table, CircleTable(6));
+  fs::create_directory(directory.Path() / "e\x1b]0;owned\x07\n_3D.stl");
+
+  const ProgramResult result =
+      RunningProgram(OUTLINE_EXTRUDE_EXECUTABLE, {table}, RunIn(directory.Path())).Wait();
+  EXPECT_EQ(result.exitStatus, StatusOf(-105));
+  EXPECT_EQ(result.standardError,
+            "outline-extrude: e\\x1b]0;owned\\x07\\x0a_3D.stl: a directory has this name: not "
+            "written\n");
+}
+
 // --- Limits and signals ------------------------------------------------------------------
 
 // Under a file-size limit the run fails the stage of the first file that does not fit,
