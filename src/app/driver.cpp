@@ -1,10 +1,10 @@
 #include "app/driver.h"
 
-#include "names/output_names.h"
-#include "names/stages.h"
 #include "app/view_sweep.h"
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
+#include "names/output_names.h"
+#include "names/stages.h"
 #include "output/display_connection.h"
 #include "output/failure_report.h"
 #include "output/output_dispatcher.h"
