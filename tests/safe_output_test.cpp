@@ -361,7 +361,7 @@ TEST_P(FullDisk, FailsTheStlStageAndKeepsTheEarlierOutputs) {
   EXPECT_TRUE(HiddenEntries(disk.Path()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FullDisk, testing::ValuesIn(FullDiskCases),
+INSTANTIATE_TEST_SUITE_P(SafeOutput, FullDisk, testing::ValuesIn(FullDiskCases),
                          [](const testing::TestParamInfo<FullDiskCase>& testCase) {
                            return std::string(testCase.param.name);
                          });
@@ -425,7 +425,7 @@ TEST_P(FolderThatRefusesNewFiles, WritesInPlaceOnlyWhatFits) {
   EXPECT_TRUE(HiddenEntries(disk.Path()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FolderThatRefusesNewFiles, testing::ValuesIn(InPlaceCases),
+INSTANTIATE_TEST_SUITE_P(SafeOutput, FolderThatRefusesNewFiles, testing::ValuesIn(InPlaceCases),
                          [](const testing::TestParamInfo<InPlaceCase>& testCase) {
                            return std::string(testCase.param.name);
                          });
