@@ -1,9 +1,10 @@
 // Safe outputs while rendering: an X server without OpenGL, one that goes away in the
 // middle of a run, and a picture the user may not overwrite each end in the exit code
-// of the picture's stage, with a one-line message and no cut or temporary file. Each
-// case starts a private Xvfb of its own.
+// of the picture's stage, with a one-line message and no cut or temporary file; a signal
+// ignored when the run starts leaves it whole. Each case starts a private Xvfb of its own.
 #include "app/driver.h"
 #include "support/run_program.h"
+#include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -167,6 +169,34 @@ TEST(SafeOutputRender, ReadOnlyPictureFailsItsStageAndStaysAsItWas) {
   std::ifstream earlier(png);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier picture");
   EXPECT_TRUE(fs::is_regular_file(directory.Path() / "t_3D-30x-30y-30z.jpg"));
+  EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+}
+
+// A run started with a signal ignored (nohup ignores SIGHUP; a background job of a
+// non-interactive shell starts with SIGINT ignored) once installed its own handler all the
+// same, and that signal ended it after a few pictures. Sent mid-run, both now change
+// nothing: all 58 outputs, status 0. One run for both signals, since a run costs 54 renders.
+TEST(SafeOutputRender, SignalsIgnoredAtStartStayIgnored) {
+  const PrivateXvfb server({});
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  const ScratchDirectory directory("safe_output_render_");
+  std::optional<ConversionOn> program;
+  {
+    const ScopedIgnoredSignal noHangUp(SIGHUP);
+    const ScopedIgnoredSignal noInterrupt(SIGINT);
+    program.emplace(directory.Path(), server.Display());
+  }
+  for (int wait = 0; wait < 6000 && PicturesIn(directory) < 3; ++wait) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_GE(PicturesIn(directory), 3u) << "the run drew no pictures";
+  kill(program->Pid(), SIGHUP);
+  kill(program->Pid(), SIGINT);
+  const ProgramResult result = program->Wait();
+
+  EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(directory.RegularFiles("t_3D").size(), 58u);
   EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
 }
 

@@ -8,7 +8,9 @@
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
 #include "support/run_program.h"
+#include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
+#include "support/small_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +27,12 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +125,43 @@ ProgramResult Convert(const fs::path& directory, std::vector<std::pair<int, rlim
 }
 
 int StatusOf(int exitCode) { return ExitStatusFor(exitCode); }
+
+// The four mesh files of `table` as a run with nothing in the way writes them.
+std::vector<std::string> CompleteMeshFiles(const std::string& table) {
+  const ScratchDirectory directory("safe_output_reference_");
+  WriteText(directory.Path() / "t.csv", table);
+  std::vector<std::string> files;
+  if (Convert(directory.Path()).exitStatus != StatusOf(StageOfFirstPicture)) return files;
+  for (const char* extension : MeshExtensions) {
+    files.push_back(ReadText(directory.Path() / (std::string("t_3D") + extension)));
+  }
+  return files;
+}
+
+// Writes a short stand-in for an earlier run's file at each mesh file's name in
+// `directory`, owned by `owner` with `mode`; returns their texts.
+std::vector<std::string> WriteEarlierMeshFiles(const fs::path& directory, uid_t owner,
+                                               fs::perms mode) {
+  std::vector<std::string> texts;
+  for (const char* extension : MeshExtensions) {
+    const fs::path path = directory / (std::string("t_3D") + extension);
+    texts.push_back(std::string("an earlier t_3D") + extension + "\n");
+    WriteText(path, texts.back());
+    fs::permissions(path, mode);
+    if (chown(path.c_str(), owner, owner) != 0) texts.clear();
+  }
+  return texts;
+}
+
+// Whether the mesh files in `directory` hold `texts` (without printing whole files).
+void ExpectMeshFiles(const fs::path& directory, const std::vector<std::string>& texts,
+                     const char* which) {
+  ASSERT_EQ(texts.size(), 4u);
+  for (std::size_t file = 0; file < 4; ++file) {
+    EXPECT_TRUE(ReadText(directory / (std::string("t_3D") + MeshExtensions[file])) == texts[file])
+        << MeshExtensions[file] << " is not the " << which << " file";
+  }
+}
 
 // The triangles of a mesh file as the library reads it back; -1 when it cannot.
 vtkIdType TrianglesIn(const fs::path& file) {
@@ -266,6 +307,216 @@ TEST(SafeOutput, ReadOnlyOutputFailsItsStageAndStaysAsItWas) {
   }
 }
 
+// A name may hold any byte; the message that names it is still one line, and the
+// terminal gets no control character from it ("e<ESC>]0;owned<BEL><LF>.csv" would set
+// the terminal's title and split the line).
+TEST(SafeOutput, ControlCharactersInAnOutputNameAreEscapedInItsMessage) {
+  const ScratchDirectory directory("safe_output_");
+  const std::string table = "e\x1b]0;owned\x07\n.csv";
+  WriteText(directory.Path() / table, CircleTable(6));
+  fs::create_directory(directory.Path() / "e\x1b]0;owned\x07\n_3D.stl");
+
+  const ProgramResult result =
+      RunningProgram(OUTLINE_EXTRUDE_EXECUTABLE, {table}, RunIn(directory.Path())).Wait();
+  EXPECT_EQ(result.exitStatus, StatusOf(-105));
+  EXPECT_EQ(result.standardError,
+            "outline-extrude: e\\x1b]0;owned\\x07\\x0a_3D.stl: a directory has this name: not "
+            "written\n");
+}
+
+// --- Full disks, quotas and folders that refuse new files ----------------------------------
+
+struct FullDiskCase {
+  const char* name;
+  std::uintmax_t inodes;  // 0: tmpfs's default
+  void (*fill)(const SmallDisk& disk);
+  const char* message;  // part of what standard error says
+};
+
+// A quota refuses blocks or inodes as a full disk does; a small tmpfs stands in for both.
+const FullDiskCase FullDiskCases[] = {
+    {"OutOfBlocks", 0, [](const SmallDisk& disk) { disk.LeaveFree(0); }, "disk space"},
+    {"OutOfInodes", 64, [](const SmallDisk& disk) { disk.UseUpInodes(); },
+     "t_3D.stl: cannot create a temporary file beside it: No space left on device"},
+};
+
+class FullDisk : public testing::TestWithParam<FullDiskCase> {};
+
+// Whether no block or no inode is left, the .stl's stage fails with a message and every
+// earlier output keeps its bytes: no fallback to writing in place, which would have let the
+// writer delete the earlier .stl as it ran out of room.
+TEST_P(FullDisk, FailsTheStlStageAndKeepsTheEarlierOutputs) {
+  const FullDiskCase& full = GetParam();
+  const SmallDisk disk(1 << 20, full.inodes);
+  if (!disk.IsMounted()) GTEST_SKIP() << NoSmallDisk;
+  WriteText(disk.Path() / "t.csv", CircleTable(300));
+  const std::vector<std::string> earlier =
+      WriteEarlierMeshFiles(disk.Path(), 0, fs::perms::owner_read | fs::perms::owner_write);
+  full.fill(disk);
+
+  const ProgramResult result = Convert(disk.Path());
+  EXPECT_EQ(result.exitStatus, StatusOf(-105));
+  EXPECT_NE(result.standardError.find(full.message), std::string::npos) << result.standardError;
+  ExpectMeshFiles(disk.Path(), earlier, "earlier");
+  EXPECT_TRUE(HiddenEntries(disk.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SafeOutput, FullDisk, testing::ValuesIn(FullDiskCases),
+                         [](const testing::TestParamInfo<FullDiskCase>& testCase) {
+                           return std::string(testCase.param.name);
+                         });
+
+struct InPlaceCase {
+  const char* name;
+  std::vector<std::pair<int, rlim_t>> limits;
+  bool diskFull;
+  int exitCode;
+  const char* message;  // part of what standard error says
+  bool replaced;        // the mesh files are the new ones; else the earlier ones
+};
+
+const InPlaceCase InPlaceCases[] = {
+    {"EveryMeshFileFits", {}, false, StageOfFirstPicture, "", true},
+    // `ulimit -f 2` once left a cut .stl under its name.
+    {"FileSizeLimitKeepsTheEarlierFile", {{RLIMIT_FSIZE, 2048}}, false, -105, "", false},
+    {"FullDiskKeepsTheEarlierFile",
+     {},
+     true,
+     -105,
+     "t_3D.stl: no room to write it in place",
+     false},
+};
+
+class FolderThatRefusesNewFiles : public testing::TestWithParam<InPlaceCase> {};
+
+// A folder to which nobody may add no file, holding nobody's writable outputs: they are written
+// in place, once the new file is complete in $TMPDIR and room for it is reserved, so that a
+// size limit or a full disk fails the stage with the earlier file whole. Nothing is left in
+// $TMPDIR, and the files stay the same files (owner, inode).
+TEST_P(FolderThatRefusesNewFiles, WritesInPlaceOnlyWhatFits) {
+  const InPlaceCase& inPlace = GetParam();
+  const SmallDisk disk(1 << 20);  // root's, mode 755
+  if (!disk.IsMounted()) GTEST_SKIP() << NoSmallDisk;
+  const std::string table = CircleTable(300);
+  const std::vector<std::string> complete = CompleteMeshFiles(table);
+  ASSERT_EQ(complete.size(), 4u);
+  const ScratchDirectory elsewhere("safe_output_tmpdir_");
+  ASSERT_EQ(chown(elsewhere.Path().c_str(), NobodyId, NobodyId), 0);
+  const ScopedEnvironmentVariable temporaryFolder("TMPDIR", elsewhere.Path().string());
+  WriteText(disk.Path() / "t.csv", table);
+  const std::vector<std::string> earlier =
+      WriteEarlierMeshFiles(disk.Path(), NobodyId, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(earlier.size(), 4u);
+  struct stat before {};
+  ASSERT_EQ(stat((disk.Path() / "t_3D.stl").c_str(), &before), 0);
+  if (inPlace.diskFull) disk.LeaveFree(0);
+
+  const ProgramResult result = Convert(disk.Path(), inPlace.limits, NobodyId);
+  if (!result.started) GTEST_SKIP() << "nobody cannot run " << OUTLINE_EXTRUDE_EXECUTABLE;
+  EXPECT_EQ(result.exitStatus, StatusOf(inPlace.exitCode));
+  EXPECT_NE(result.standardError.find(inPlace.message), std::string::npos) << result.standardError;
+  ExpectMeshFiles(disk.Path(), inPlace.replaced ? complete : earlier,
+                  inPlace.replaced ? "new" : "earlier");
+  struct stat after {};
+  ASSERT_EQ(stat((disk.Path() / "t_3D.stl").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, NobodyId);
+  EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+  EXPECT_TRUE(HiddenEntries(disk.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SafeOutput, FolderThatRefusesNewFiles, testing::ValuesIn(InPlaceCases),
+                         [](const testing::TestParamInfo<InPlaceCase>& testCase) {
+                           return std::string(testCase.param.name);
+                         });
+
+// A sticky world-writable folder (1777, as /tmp) lets nobody replace root's outputs by a
+// rename, though they are writable (0666): they are written in place, and stay root's.
+TEST(SafeOutput, StickyFolderWithAnotherUsersWritableOutputsIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  const ScratchDirectory directory("safe_output_");
+  fs::permissions(directory.Path(), fs::perms::all | fs::perms::sticky_bit);
+  const std::string table = CircleTable(6);
+  const std::vector<std::string> complete = CompleteMeshFiles(table);
+  ASSERT_EQ(complete.size(), 4u);
+  WriteText(directory.Path() / "t.csv", table);
+  const auto everyone = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+  ASSERT_EQ(WriteEarlierMeshFiles(directory.Path(), 0, everyone).size(), 4u);
+
+  const ProgramResult result = Convert(directory.Path(), {}, NobodyId);
+  if (!result.started) GTEST_SKIP() << "nobody cannot run " << OUTLINE_EXTRUDE_EXECUTABLE;
+  EXPECT_EQ(result.exitStatus, StatusOf(StageOfFirstPicture)) << result.standardError;
+  ExpectMeshFiles(directory.Path(), complete, "new");
+  for (const char* extension : MeshExtensions) {
+    struct stat status {};
+    ASSERT_EQ(stat(directory.File(std::string("t_3D") + extension).c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u) << extension;
+    EXPECT_EQ(status.st_mode & 07777, 0666u) << extension;
+  }
+  EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+}
+
+// --- Owners, groups, permissions and ACLs ----------------------------------------------------
+
+// What `command` prints on standard output.
+std::string OutputOf(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      text.append(buffer, got);
+    }
+    pclose(pipe);
+  }
+  return text;
+}
+
+// What a replaced file must keep: owner, group, mode, ACL and a user attribute.
+std::string KeptAttributesOf(const fs::path& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return "missing";
+  char origin[64] = {};
+  const ssize_t originLength = lgetxattr(path.c_str(), "user.origin", origin, sizeof origin - 1);
+  return "owner " + std::to_string(status.st_uid) + ", group " + std::to_string(status.st_gid) +
+         ", mode " + std::to_string(status.st_mode & 07777) + ", user.origin " +
+         (originLength >= 0 ? origin : "none") + ", ACL\n" +
+         OutputOf("getfacl --omit-header --numeric --absolute-names '" + path.string() + "'");
+}
+
+// Root converting nobody's folder once left root's 0644 files, so that nobody's next run
+// failed (status 151), and dropped the ACL that let another user write the .ply. Each
+// output keeps owner, group, mode, ACL and extended attributes, and the next run succeeds.
+TEST(SafeOutput, RootReplacingAUsersOutputsKeepsTheirOwnerGroupModeAndAcls) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to convert another user's folder";
+  const ScratchDirectory directory("safe_output_");
+  WriteText(directory.Path() / "t.csv", CircleTable(6));
+  ASSERT_EQ(chown(directory.Path().c_str(), NobodyId, NobodyId), 0);
+  const ProgramResult usersRun = Convert(directory.Path(), {}, NobodyId);
+  if (!usersRun.started) GTEST_SKIP() << "nobody cannot run " << OUTLINE_EXTRUDE_EXECUTABLE;
+  ASSERT_EQ(usersRun.exitStatus, StatusOf(StageOfFirstPicture));
+  const fs::path stl = directory.Path() / "t_3D.stl";
+  const fs::path ply = directory.Path() / "t_3D.ply";
+  const fs::path vtk = directory.Path() / "t_3D.vtk";
+  const fs::path vtp = directory.Path() / "t_3D.vtp";
+  if (std::system(("setfacl -m u:daemon:rw '" + ply.string() + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "setfacl failed: Debian's acl package is missing, or " << directory.Path()
+                 << "'s file system keeps no ACLs";
+  }
+  ASSERT_EQ(chmod(stl.c_str(), 0640), 0);
+  ASSERT_EQ(lsetxattr(vtk.c_str(), "user.origin", "maps", 4, 0), 0) << std::strerror(errno);
+  ASSERT_EQ(chmod(vtk.c_str(), 0600), 0);
+  ASSERT_EQ(chown(vtp.c_str(), NobodyId, 1), 0);  // group daemon, which nobody is not in
+  std::vector<std::string> kept;
+  for (const fs::path& path : {stl, ply, vtk, vtp}) kept.push_back(KeptAttributesOf(path));
+
+  ASSERT_EQ(Convert(directory.Path()).exitStatus, StatusOf(StageOfFirstPicture));
+  std::vector<std::string> after;
+  for (const fs::path& path : {stl, ply, vtk, vtp}) after.push_back(KeptAttributesOf(path));
+  EXPECT_EQ(after, kept);
+  EXPECT_EQ(Convert(directory.Path(), {}, NobodyId).exitStatus, StatusOf(StageOfFirstPicture));
+}
+
 // --- Limits and signals ------------------------------------------------------------------
 
 // Under a file-size limit the run fails the stage of the first file that does not fit,
@@ -274,15 +525,8 @@ TEST(SafeOutput, ReadOnlyOutputFailsItsStageAndStaysAsItWas) {
 // tried, on a prism table and on a table of points alone (where the .ply is the largest).
 TEST(SafeOutput, FileSizeLimitFailsTheStageOfTheFileThatDoesNotFit) {
   for (const std::string& table : {CircleTable(300), PointPairsTable(3000)}) {
-    std::vector<std::string> complete;
-    {
-      const ScratchDirectory directory("safe_output_");
-      WriteText(directory.Path() / "t.csv", table);
-      ASSERT_EQ(Convert(directory.Path()).exitStatus, StatusOf(StageOfFirstPicture));
-      for (const char* extension : MeshExtensions) {
-        complete.push_back(ReadText(directory.Path() / (std::string("t_3D") + extension)));
-      }
-    }
+    const std::vector<std::string> complete = CompleteMeshFiles(table);
+    ASSERT_EQ(complete.size(), 4u);
     std::size_t largestBefore = 0;
     for (std::size_t failing = 0; failing < 4; ++failing) {
       if (complete[failing].size() <= largestBefore) continue;  // no limit fails it first

@@ -1,8 +1,11 @@
 #include "output/failure_report.h"
 
+#include "names/printable_text.h"
+
 #include <cstdio>
 
 void ReportFailure(const std::string& subject, const std::string& what) {
-  const std::string line = "outline-extrude: " + subject + ": " + what + "\n";
+  // A name can hold any byte: escaped, it cannot drive the terminal or split the line.
+  const std::string line = "outline-extrude: " + PrintableText(subject + ": " + what) + "\n";
   std::fputs(line.c_str(), stderr);
 }

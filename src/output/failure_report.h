@@ -6,7 +6,8 @@
 #include <new>
 #include <string>
 
-// Prints "outline-extrude: SUBJECT: WHAT" and a line end on standard error.
+// Prints "outline-extrude: SUBJECT: WHAT" and a line end on standard error, with control
+// characters in SUBJECT and WHAT escaped as \xNN (printable_text.h).
 void ReportFailure(const std::string& subject, const std::string& what);
 
 // Runs `stage` and returns its result; running out of memory in it (std::bad_alloc,

@@ -1,5 +1,7 @@
 #include "output/run_interruption.h"
 
+#include "names/printable_text.h"
+
 #include <X11/Xlib.h>
 #include <limits.h>
 #include <unistd.h>
@@ -14,7 +16,7 @@ constexpr int HandledSignalCount = sizeof HandledSignals / sizeof HandledSignals
 // What the handlers read. Written only with the handled signals blocked (the file) or
 // outside any handler (the rest); the flags are set after the text they guard.
 char pendingFile[PATH_MAX];
-char pendingOutput[PATH_MAX];
+char pendingOutput[PATH_MAX];  // escaped for the message, or empty when too long
 volatile sig_atomic_t hasPendingFile = 0;
 
 enum PictureKind { NoPicture = -1, JpegPicture = 0, PngPicture = 1 };
@@ -58,7 +60,7 @@ extern "C" int EndOnLostDisplay(Display*) {
   if (kind == NoPicture) return 0;
   RemovePendingFile();
   WriteToStandardError("outline-extrude: ");
-  WriteToStandardError(hasPendingFile ? pendingOutput : "a picture");
+  WriteToStandardError(hasPendingFile && pendingOutput[0] != '\0' ? pendingOutput : "a picture");
   WriteToStandardError(": the X display went away while the picture was rendered\n");
   const int status = displayLossStatus[kind];
   _exit(status != 0 ? status : 1);  // a failure never reads as success
@@ -72,7 +74,10 @@ RunInterruptionGuard::RunInterruptionGuard() {
   sigemptyset(&action.sa_mask);
   for (const int signalNumber : HandledSignals) sigaddset(&action.sa_mask, signalNumber);
   for (int i = 0; i < HandledSignalCount; ++i) {
-    sigaction(HandledSignals[i], &action, &earlierActions[i]);
+    sigaction(HandledSignals[i], nullptr, &earlierActions[i]);
+    // A signal ignored when the program started (nohup, a background job of a
+    // non-interactive shell) stays ignored.
+    if (earlierActions[i].sa_handler != SIG_IGN) sigaction(HandledSignals[i], &action, nullptr);
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -91,7 +96,8 @@ RunInterruptionGuard::~RunInterruptionGuard() {
 
 void SetPendingTemporaryFile(const std::string& path, const std::string& outputName) {
   hasPendingFile = 0;
-  if (!CopyIfFits(outputName, pendingOutput)) pendingOutput[0] = '\0';
+  // Escaped here, since the handler that prints it can call nothing that allocates.
+  if (!CopyIfFits(PrintableText(outputName), pendingOutput)) pendingOutput[0] = '\0';
   hasPendingFile = CopyIfFits(path, pendingFile);
 }
 

@@ -11,7 +11,8 @@
 #include <string>
 
 // For its lifetime: SIGINT, SIGTERM and SIGHUP remove the pending temporary file and
-// end the process by the same signal (status 128 + signal); SIGXFSZ is ignored, so that
+// end the process by the same signal (status 128 + signal), each unless it was ignored
+// when the guard began (nohup), in which case it stays ignored; SIGXFSZ is ignored, so that
 // a file-size limit fails the write instead of ending the process; a lost X display
 // ends the process as the picture in progress failing (see SetDisplayLossStatuses).
 // The earlier handlers come back when it goes. One at a time.
@@ -24,8 +25,8 @@ class RunInterruptionGuard {
 };
 
 // The temporary file that an interruption removes, until cleared, and the output it is
-// written for (named in the message of a lost display). The caller blocks the handled
-// signals around setting and clearing it (BlockedInterruptions).
+// written for (named, escaped, in the message of a lost display). The caller blocks the
+// handled signals around setting and clearing it (BlockedInterruptions).
 void SetPendingTemporaryFile(const std::string& path, const std::string& outputName);
 void ClearPendingTemporaryFile();
 

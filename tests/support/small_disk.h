@@ -1,7 +1,7 @@
-// A small disk for write-fault tests: a tmpfs of a given size mounted on a fresh
-// scratch directory for the object's lifetime, which can be filled up to leave an
-// exact number of bytes free. Mounting needs root; without it the disk is not mounted
-// and the tests that need it skip.
+// A small disk for write-fault tests: a tmpfs of a given size (and, if asked, inode
+// count) mounted on a fresh scratch directory for the object's lifetime, which can be
+// filled up to leave an exact number of bytes free, or no inode. Mounting needs root;
+// without it the disk is not mounted and the tests that need it skip.
 #pragma once
 
 #include "support/scratch_directory.h"
@@ -14,7 +14,8 @@ class SmallDisk {
   // tmpfs gives every file whole pages of this size.
   static constexpr std::uintmax_t PageSize = 4096;
 
-  explicit SmallDisk(std::uintmax_t bytes);
+  // `inodes` 0 leaves tmpfs's default, plenty.
+  explicit SmallDisk(std::uintmax_t bytes, std::uintmax_t inodes = 0);
   ~SmallDisk();
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
@@ -26,6 +27,10 @@ class SmallDisk {
   // Writes a filler file so that exactly `freeBytes` (whole pages) stay free; throws when
   // fewer are free already.
   void LeaveFree(std::uintmax_t freeBytes) const;
+
+  // Creates empty files ("inode-N") until the disk has no inode left: no new file, not
+  // even an empty one, can be made. Throws when it takes more than a thousand.
+  void UseUpInodes() const;
 
  private:
   ScratchDirectory directory_{"small_disk_"};
