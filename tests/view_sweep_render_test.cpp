@@ -1,7 +1,7 @@
 // View sweep with rendering: where a failing picture stops the sweep, which pictures it
 // has written by then, and that the mesh is left as it was. Needs an X display.
-#include "names/stages.h"
 #include "app/view_sweep.h"
+#include "names/stages.h"
 
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
