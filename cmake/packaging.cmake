@@ -7,9 +7,12 @@
 include(GNUInstallDirs)
 
 # Compresses SOURCE into OUTPUT at build time as Debian wants it: gzip -9, with no file
-# name or time stamp inside, so the same source always gives the same bytes.
+# name or time stamp inside, so the same source always gives the same bytes. Makes
+# OUTPUT's folder first: Ninja makes it by itself, the Makefile generators do not.
 function(outline_extrude_gzip source output)
+  get_filename_component(folder ${output} DIRECTORY)
   add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh ${source} ${output}
     DEPENDS ${source}
     COMMENT "Compressing ${source}"

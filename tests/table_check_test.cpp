@@ -52,13 +52,18 @@ std::string ContentsOf(std::FILE* file) {
   return text;
 }
 
-CommandRun RunCheck(std::vector<std::string> arguments) {
+// Runs the command with `arguments` after its name; returns its status.
+int RunCheckOn(std::vector<std::string> arguments, std::FILE* out, std::FILE* err) {
   arguments.insert(arguments.begin(), "outline-extrude-check");
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  return RunOutlineExtrudeCheck(static_cast<int>(argv.size()), argv.data(), out, err);
+}
+
+CommandRun RunCheck(const std::vector<std::string>& arguments) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  const int status = RunOutlineExtrudeCheck(static_cast<int>(argv.size()), argv.data(), out, err);
+  const int status = RunCheckOn(arguments, out, err);
   return {status, ContentsOf(out), ContentsOf(err)};
 }
 
@@ -202,6 +207,39 @@ TEST(TableCheckTest, OptionsAsUnixUsersExpect) {
   EXPECT_EQ(unknown.status, CheckUnusable);
   EXPECT_EQ(unknown.err, "outline-extrude-check: --colour: unknown option (see --help)\n");
   EXPECT_EQ(RunCheck({"--", Fixture("check_clean_square.csv")}).status, CheckClean);
+}
+
+// A report lost on a full standard output is no success: status 2 and one line on
+// standard error, whether the report fits the stream's buffer (lost at the flush) or
+// not (lost at the write). Checking stops there: the missing table is never named.
+TEST(TableCheckTest, FullStandardOutputExitsTwo) {
+  const ScratchDirectory scratch("table_check_");
+  const std::string longTable = scratch.File("long.csv");
+  std::FILE* file = std::fopen(longTable.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  for (int line = 0; line < 1000; ++line) std::fputs("0,typo,0\n", file);
+  std::fclose(file);
+  const std::string table = Fixture("check_clean_square.csv");
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"CompilerForm", {table}},
+      {"Json", {"--json", table}},
+      {"LongerThanTheBuffer", {longTable}},
+      {"Help", {"--help"}},
+      {"Version", {"--version"}},
+      {"StopsAtTheFirstLostReport", {table, "missing.csv"}},
+  };
+  for (const auto& lost : cases) {
+    SCOPED_TRACE(lost.name);
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(RunCheckOn(lost.arguments, full, err), CheckUnusable);
+    std::fclose(full);
+    EXPECT_EQ(ContentsOf(err), "outline-extrude-check: standard output: No space left on device\n");
+  }
 }
 
 TEST(TableCheckTest, WarningsOfAnyTableGiveOne) {

@@ -7,6 +7,8 @@
 #include "names/printable_text.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -22,7 +24,8 @@ constexpr const char* Usage =
     "  --json     one JSON object per table instead\n"
     "  --help     this text\n"
     "  --version  the version\n"
-    "Exit status: 0 no warning, 1 warnings, 2 a table cannot be opened or named.\n";
+    "Exit status: 0 no warning, 1 warnings, 2 a table cannot be opened or named, or\n"
+    "standard output cannot be written.\n";
 
 struct Arguments {
   bool json = false;
@@ -62,8 +65,22 @@ void ReportProblem(std::FILE* err, const std::string& subject, const std::string
   std::fputs(line.c_str(), err);
 }
 
+// Writes `text` to `out` and flushes it. A lost report is no success: on failure, says
+// so on `err` and returns false.
+bool WriteStandardOutput(const std::string& text, std::FILE* out, std::FILE* err) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0) {
+    return true;
+  }
+  const int error = errno;
+  ReportProblem(err, "standard output", error != 0 ? std::strerror(error) : "write error");
+  return false;
+}
+
 // Checks one table and prints its report; returns its exit status alone.
-int CheckOneTable(const std::string& table, bool json, std::FILE* out, std::FILE* err) {
+// `outputLost` is set when the report could not be written.
+int CheckOneTable(const std::string& table, bool json, std::FILE* out, std::FILE* err,
+                  bool& outputLost) {
   if (!HasTableName(table)) {
     ReportProblem(err, table, "not a table: the name does not end in .csv");
     return CheckUnusable;
@@ -78,9 +95,10 @@ int CheckOneTable(const std::string& table, bool json, std::FILE* out, std::FILE
     ReportProblem(err, table, "out of memory");
     return CheckUnusable;
   }
-  const std::string report = json ? JsonReport(check) : CompilerReport(check);
-  std::fputs(report.c_str(), out);
-  std::fflush(out);
+  if (!WriteStandardOutput(json ? JsonReport(check) : CompilerReport(check), out, err)) {
+    outputLost = true;
+    return CheckUnusable;
+  }
   return check.WarningCount() > 0 ? CheckWarned : CheckClean;
 }
 
@@ -93,20 +111,22 @@ int RunOutlineExtrudeCheck(int argc, const char* const argv[], std::FILE* out, s
     return CheckUnusable;
   }
   if (arguments.help) {
-    std::fputs(Usage, out);
-    return CheckClean;
+    return WriteStandardOutput(Usage, out, err) ? CheckClean : CheckUnusable;
   }
   if (arguments.version) {
-    std::fprintf(out, "%s %s\n", CommandName, OUTLINE_EXTRUDE_VERSION);
-    return CheckClean;
+    const std::string version = std::string(CommandName) + " " + OUTLINE_EXTRUDE_VERSION + "\n";
+    return WriteStandardOutput(version, out, err) ? CheckClean : CheckUnusable;
   }
   if (arguments.tables.empty()) {
     std::fputs(Usage, err);
     return CheckUnusable;
   }
   int status = CheckClean;
-  for (const std::string& table : arguments.tables) {
-    status = std::max(status, CheckOneTable(table, arguments.json, out, err));
+  bool outputLost = false;
+  // Once standard output is lost, the reports of the other tables would be lost too.
+  for (std::size_t k = 0; k < arguments.tables.size() && !outputLost; ++k) {
+    status =
+        std::max(status, CheckOneTable(arguments.tables[k], arguments.json, out, err, outputLost));
   }
   return status;
 }

@@ -4,7 +4,8 @@
 Runs outline-extrude-check on every fixture tests/data/check_*.csv and every sample
 table, once in compiler form and once with --json, and checks that each JSON line
 parses with exactly the documented keys and values, and that both forms carry the
-same findings, summary and exit status. Then a table of hostile bytes gives valid JSON.
+same findings, summary and exit status. Then a table of hostile bytes gives valid JSON,
+and a full or closed standard output gives status 2 and one line on standard error.
 """
 import json
 import re
@@ -97,6 +98,20 @@ class CheckReportsTest(unittest.TestCase):
         self.assertEqual(result.stderr.decode().splitlines(), [
             "outline-extrude-check: missing.csv: cannot be opened (missing, unreadable or a directory)",
             "outline-extrude-check: notes.txt: not a table: the name does not end in .csv"])
+
+    def test_lost_standard_output_gives_two_and_one_message(self):
+        table = Source / "tests" / "data" / "check_clean_square.csv"
+        outputs = {"full": ("> /dev/full", "No space left on device"),
+                   "closed": (">&-", "Bad file descriptor")}
+        for output, (redirection, reason) in outputs.items():
+            for arguments in ([table], ["--json", table], ["--help"], ["--version"]):
+                with self.subTest(output=output, arguments=arguments[0]):
+                    result = subprocess.run(
+                        ["sh", "-c", f'"$0" "$@" {redirection}', Program, *map(str, arguments)],
+                        capture_output=True)
+                    self.assertEqual(result.returncode, 2)
+                    self.assertEqual(result.stderr.decode(),
+                                     f"outline-extrude-check: standard output: {reason}\n")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,159 @@
+#!/usr/bin/python3
+"""with_display_test.py WITH_DISPLAY
+
+Signals to scripts/with-display while its command runs on the private Xvfb it started
+(the real Xvfb; DISPLAY is removed, so it always starts one): SIGTERM, SIGINT, SIGHUP
+and SIGQUIT reach the command once, whether sent to the script or to its whole process group; the
+display outlives the command; the script exits as the command ended (128 + the signal
+when the signal ended it); neither the command nor Xvfb is left running. A signal
+ignored at start (nohup, a background job's SIGINT) stays ignored by the command. A
+signal while the display is still starting (a stand-in Xvfb that never comes up) stops
+it and ends the script with 128 + the signal. Without a signal, the command reads the
+script's standard input and its status is the script's.
+"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from batch_processes import alive, children_of
+
+# A command that counts the stop signals it gets. Once it is ready it writes its pid;
+# after the first signal it waits half a second for a second one, then writes
+# "SIGNALS DISPLAY-ALIVE" (whether its X server still accepts connections) and exits 7.
+CountingCommand = r"""
+import os, signal, socket, sys, time
+ready, report = sys.argv[1], sys.argv[2]
+received = []
+for number in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM):
+    signal.signal(number, lambda number, frame: received.append(number))
+open(ready + ".part", "w").write(str(os.getpid()))
+os.rename(ready + ".part", ready)
+deadline = time.monotonic() + 60
+while not received and time.monotonic() < deadline:
+    time.sleep(0.01)
+time.sleep(0.5)
+server = socket.socket(socket.AF_UNIX)
+display_alive = server.connect_ex("/tmp/.X11-unix/X" + os.environ["DISPLAY"][1:]) == 0
+open(report, "w").write(f"{len(received)} {display_alive}")
+sys.exit(7)
+"""
+
+
+def wait_until(condition, seconds=30):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out")
+        time.sleep(0.02)
+
+
+def ignored_signals(pid):
+    mask = next(line for line in Path(f"/proc/{pid}/status").read_text().splitlines()
+                if line.startswith("SigIgn:"))
+    return {number for number in range(1, 65) if int(mask.split()[1], 16) >> (number - 1) & 1}
+
+
+class WithDisplayTest(unittest.TestCase):
+    def setUp(self):
+        self.environment = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+
+    def start(self, *command, prefix=(), ignored=()):
+        """with-display running `command` in a process group of its own; returns it
+        with the pids of its command and its Xvfb once both run."""
+        script = self.start_script(*command, prefix=prefix, ignored=ignored)
+        children = {}
+
+        def both_run():
+            children.update({name: pid for pid, name in children_of(script.pid)})
+            return "Xvfb" in children and Path(command[0]).name[:15] in children
+        wait_until(both_run)
+        return script, children[Path(command[0]).name[:15]], children["Xvfb"]
+
+    def start_script(self, *command, prefix=(), ignored=(), environment=None):
+        """with-display (after `prefix`, with the `ignored` signals ignored) running
+        `command`; killed with all its children at the end of the test."""
+        def ignore():
+            for number in ignored:
+                signal.signal(number, signal.SIG_IGN)
+        script = subprocess.Popen([*prefix, WithDisplay, *command],
+                                  env=environment or self.environment,
+                                  start_new_session=True, preexec_fn=ignore,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(self.kill_all, script)
+        return script
+
+    def kill_all(self, script):
+        for pid, _ in children_of(script.pid):
+            os.kill(pid, signal.SIGKILL)
+        script.kill()
+        script.wait()
+        script.stderr.close()
+
+    def assert_gone(self, *pids):
+        for pid in pids:
+            wait_until(lambda: not alive(pid), seconds=10)
+
+    def test_command_keeps_its_input_and_its_status(self):
+        result = subprocess.run([WithDisplay, "sh", "-c", 'cat; echo "$DISPLAY"; exit 3'],
+                                input=b"table\n", capture_output=True, env=self.environment,
+                                timeout=60)
+        self.assertEqual(result.returncode, 3)
+        self.assertRegex(result.stdout.decode(), r"^table\n:\d+\n$")
+
+    def test_signal_no_longer_orphans_the_command(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                script, command, xvfb = self.start("sleep", "60")
+                os.kill(script.pid, number)
+                self.assertEqual(script.wait(timeout=30), 128 + number)
+                self.assert_gone(command, xvfb)
+                self.assertEqual(script.stderr.read(), b"")
+
+    def test_signal_reaches_the_command_once_and_the_display_outlives_it(self):
+        senders = {"ToTheScript": os.kill, "ToItsProcessGroup": os.killpg}
+        for sender, send in senders.items():
+            for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+                with self.subTest(sender=sender, signal=number.name), \
+                        tempfile.TemporaryDirectory() as folder:
+                    ready, report = Path(folder) / "ready", Path(folder) / "report"
+                    script, _, xvfb = self.start(sys.executable, "-c", CountingCommand,
+                                                 ready, report)
+                    wait_until(ready.exists)
+                    send(script.pid, number)
+                    self.assertEqual(script.wait(timeout=30), 7)
+                    self.assertEqual(report.read_text(), "1 True")
+                    self.assert_gone(xvfb, int(ready.read_text()))
+
+    def test_signals_ignored_at_start_stay_ignored(self):
+        cases = {"Nohup": (["nohup"], (), signal.SIGHUP),
+                 "BackgroundInterrupt": ([], (signal.SIGINT,), signal.SIGINT)}
+        for name, (prefix, ignored, number) in cases.items():
+            with self.subTest(name):
+                script, command, xvfb = self.start("sleep", "1.5", prefix=prefix,
+                                                   ignored=ignored)
+                self.assertIn(number, ignored_signals(command))
+                os.kill(script.pid, number)
+                self.assertEqual(script.wait(timeout=30), 0)
+                self.assert_gone(command, xvfb)
+
+    def test_signal_while_the_display_starts(self):
+        with tempfile.TemporaryDirectory() as folder:
+            started = Path(folder) / "xvfb.pid"
+            stand_in = Path(folder) / "Xvfb"
+            stand_in.write_text(f"#!/bin/sh\necho $$ >'{started}'\nexec sleep 60\n")
+            stand_in.chmod(0o755)
+            environment = dict(self.environment, PATH=f"{folder}:{os.environ['PATH']}")
+            script = self.start_script("sleep", "60", environment=environment)
+            wait_until(lambda: started.exists() and started.read_text().endswith("\n"))
+            os.kill(script.pid, signal.SIGTERM)
+            self.assertEqual(script.wait(timeout=30), 128 + signal.SIGTERM)
+            self.assert_gone(int(started.read_text()))
+
+if __name__ == "__main__":
+    WithDisplay = sys.argv[1]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
