@@ -93,7 +93,7 @@ class Batch {
   // Makes sure the converters can render: false with a message when no display is
   // to be had.
   bool ProvideDisplay(PrivateDisplay& display);
-  // A converter ended: its lines; false when standard output failed.
+  // A converter ended: counted, and its lines printed; false when they could not be.
   bool TableFinished(const TableOutcome& outcome);
   void AddFailed(const std::string& name);
   // Writes the failure list, when asked for; false with a message when it could not.
@@ -107,6 +107,7 @@ class Batch {
   RunResult result_;
   bool unreadableFolder_ = false;
   bool progressFailed_ = false;
+  bool reportStalled_ = false;  // output that nobody reads, then a stop signal
 };
 
 bool Batch::FindPrograms() {
@@ -192,15 +193,16 @@ bool Batch::ProvideDisplay(PrivateDisplay& display) {
 }
 
 bool Batch::TableFinished(const TableOutcome& outcome) {
+  Tally(tally_, outcome);
+  if (outcome.result == TableResult::Failed || outcome.result == TableResult::Killed) {
+    AddFailed(outcome.table);
+  }
+  if (reportStalled_) return false;
   if (!outcome.messages.empty() && outcome.result != TableResult::Stopped) {
     ForwardMessages(outcome.messages);
   }
   bool printed = PrintLine(TableLine(outcome));
   for (const std::string& warning : WarningLines(outcome)) printed = printed && PrintLine(warning);
-  Tally(tally_, outcome);
-  if (outcome.result == TableResult::Failed || outcome.result == TableResult::Killed) {
-    AddFailed(outcome.table);
-  }
   return printed;
 }
 
@@ -222,7 +224,9 @@ bool Batch::ConvertTables(const std::vector<std::string>& tables) {
   };
   RunCallbacks callbacks;
   callbacks.onFinished = [&](const TableOutcome& outcome) {
-    progress.Clear();
+    // Output that nobody reads, and a stop signal waiting: the report ends here.
+    reportStalled_ = reportStalled_ || !WaitForRoom(STDOUT_FILENO) || !WaitForRoom(STDERR_FILENO);
+    if (!reportStalled_) progress.Clear();
     // A report that cannot be written stops the batch, as an interrupt would.
     const bool printed = TableFinished(outcome);
     const bool failed =
@@ -230,12 +234,12 @@ bool Batch::ConvertTables(const std::vector<std::string>& tables) {
     counts.done += outcome.result == TableResult::Stopped ? 0 : 1;
     counts.failed += failed ? 1 : 0;
     counts.elapsedSeconds = elapsed();
-    progress.TableFinished(counts);
+    if (!reportStalled_) progress.TableFinished(counts);
     return printed;
   };
   callbacks.onTick = [&] {
     counts.elapsedSeconds = elapsed();
-    progress.Redraw(counts);
+    if (!reportStalled_) progress.Redraw(counts);
   };
   settings_.tick = progress.IsLive();
   progress.Redraw(counts);
@@ -253,7 +257,7 @@ bool Batch::ConvertTables(const std::vector<std::string>& tables) {
 void Batch::AddFailed(const std::string& name) {
   failed_.push_back(name);
   const FailedList& list = options_.failedList;
-  if (!list.path.empty() && !FitsFailedList(list, name)) {
+  if (!list.path.empty() && !FitsFailedList(list, name) && !reportStalled_) {
     Complain(name + ": a name holding a newline is left out of the --failed list (use --failed0)");
   }
 }
@@ -289,7 +293,7 @@ int Batch::Run() {
   }
   tally_.notStarted = result_.notStarted;
   tally_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  PrintLine(SummaryLine(tally_));
+  if (!reportStalled_) PrintLine(SummaryLine(tally_));
   const bool listWritten = WriteList();
   return Status(listWritten);
 }

@@ -245,6 +245,19 @@ bool IsStopSignal(int signalNumber) {
   return signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
 }
 
+bool WaitForRoom(int fd) {
+  pollfd ready{fd, POLLOUT, 0};
+  // The signalfd cannot be watched here: a child's SIGCHLD makes it readable too.
+  while (poll(&ready, 1, TickMilliseconds / 10) == 0) {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return true;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+      if (sigismember(&pending, number) == 1) return false;
+    }
+  }
+  return true;
+}
+
 RunResult RunJobs(const std::vector<std::string>& tables, const RunSettings& settings, int signalFd,
                   const RunCallbacks& callbacks) {
   return Runner(tables, settings, callbacks).Run(signalFd);

@@ -45,6 +45,11 @@ class BatchSignals {
 // True for the signals that stop a batch: SIGINT, SIGTERM, SIGHUP.
 bool IsStopSignal(int signalNumber);
 
+// Waits until `fd` can take more output (or a write to it would fail at once); false
+// when a stop signal, blocked by BatchSignals, comes first. A report nobody reads must
+// not keep the batch from hearing Ctrl-C.
+bool WaitForRoom(int fd);
+
 struct RunSettings {
   std::string converter;  // path of outline-extrude
   std::string checker;    // path of outline-extrude-check; empty: no check

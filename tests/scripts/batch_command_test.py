@@ -478,7 +478,7 @@ class BatchCommandTest(unittest.TestCase):
         self.assertEqual(batch.returncode, 1)
         self.assertNotIn(b"\x1b", shown.replace(b"\r\x1b[K", b""), shown)
         self.assertNotIn(b"\x07", shown)
-        lines = shown.replace(b"\r\x1b[K", b"").decode().splitlines()
+        lines = shown.replace(b"\r\x1b[K", b"\n").decode().splitlines()
         self.assertIn("maps/esc\\x1b]0;title\\x07\\x1b[2J.csv: failed at stage 4: "
                       "no outline could be built (exit -104)", lines)
         self.assertIn("maps/new\\x0aline.csv: failed at stage 4: "
@@ -546,6 +546,34 @@ class BatchCommandTest(unittest.TestCase):
         self.assertEqual(sorted(run[2] for run in runs), ["maps/a.csv", "maps/b.csv"])
         time.sleep(0.2)
         self.assertFalse([int(run[0]) for run in runs if alive(int(run[0]))])
+        self.assertEqual((self.work / "failed.txt").read_text(), "")
+
+    def test_interrupt_heard_while_nobody_reads_the_report(self):
+        # With standard output a pipe nobody read, the batch waited in write() with
+        # its signals blocked: Ctrl-C and SIGTERM went unheard.
+        long_name = "t" * 200
+        for number in range(40):
+            self.table(f"{long_name}{number:02}.csv")
+        self.table("zz.csv", "slow")
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ: room for a few lines only
+        try:
+            batch = subprocess.Popen(self.command("-j", "2", "--failed", "failed.txt", "maps"),
+                                     cwd=self.work, stdout=write_end, stderr=subprocess.PIPE,
+                                     env=self.environment)
+            os.close(write_end)
+            deadline = time.monotonic() + 60
+            while len(self.stub_runs()) < 2 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            time.sleep(1)  # the pipe is full by now
+            batch.send_signal(signal.SIGTERM)
+            stderr = batch.communicate(timeout=30)[1].decode()
+        finally:
+            os.close(read_end)
+        self.assertEqual(batch.returncode, 143, stderr)
+        time.sleep(0.2)
+        self.assertFalse([int(run[0]) for run in self.stub_runs() if alive(int(run[0]))])
+        self.assertLess(len(self.stub_runs()), 41)  # not every table converted
         self.assertEqual((self.work / "failed.txt").read_text(), "")
 
     def test_converter_that_is_not_executable(self):
