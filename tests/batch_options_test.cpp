@@ -15,16 +15,16 @@ struct OptionsCase {
   std::vector<std::string> paths;
   int jobs;
   bool recursive, skipDone, check;
-  const char* failedListPath;
+  FailedList failedList;
   const char* converter;
   const char* checker;
 };
 
 const OptionsCase OptionsCases[] = {
-    {"PathsOnly", {"a.csv", "maps"}, {"a.csv", "maps"}, 0, false, false, true, "", "", ""},
-    {"JobsSeparate", {"-j", "3", "a.csv"}, {"a.csv"}, 3, false, false, true, "", "", ""},
-    {"JobsAttached", {"-j12", "a.csv"}, {"a.csv"}, 12, false, false, true, "", "", ""},
-    {"JobsLong", {"--jobs=2", "a.csv"}, {"a.csv"}, 2, false, false, true, "", "", ""},
+    {"PathsOnly", {"a.csv", "maps"}, {"a.csv", "maps"}, 0, false, false, true, {}, "", ""},
+    {"JobsSeparate", {"-j", "3", "a.csv"}, {"a.csv"}, 3, false, false, true, {}, "", ""},
+    {"JobsAttached", {"-j12", "a.csv"}, {"a.csv"}, 12, false, false, true, {}, "", ""},
+    {"JobsLong", {"--jobs=2", "a.csv"}, {"a.csv"}, 2, false, false, true, {}, "", ""},
     {"FlagsAfterPaths",
      {"maps", "-r", "--skip-done", "--no-check"},
      {"maps"},
@@ -32,10 +32,10 @@ const OptionsCase OptionsCases[] = {
      true,
      true,
      false,
-     "",
+     {},
      "",
      ""},
-    {"RecursiveLong", {"--recursive", "maps"}, {"maps"}, 0, true, false, true, "", "", ""},
+    {"RecursiveLong", {"--recursive", "maps"}, {"maps"}, 0, true, false, true, {}, "", ""},
     {"Programs",
      {"--converter", "./conv", "--checker=/bin/chk", "t.csv"},
      {"t.csv"},
@@ -43,7 +43,7 @@ const OptionsCase OptionsCases[] = {
      false,
      false,
      true,
-     "",
+     {},
      "./conv",
      "/bin/chk"},
     {"FailedList",
@@ -53,7 +53,27 @@ const OptionsCase OptionsCases[] = {
      false,
      false,
      true,
-     "failed.txt",
+     {"failed.txt", false},
+     "",
+     ""},
+    {"FailedListNulSeparated",
+     {"--failed0", "failed.bin", "t.csv"},
+     {"t.csv"},
+     0,
+     false,
+     false,
+     true,
+     {"failed.bin", true},
+     "",
+     ""},
+    {"FailedListNamedLikeAnOptionWhenAttached",
+     {"--failed=-x", "t.csv"},
+     {"t.csv"},
+     0,
+     false,
+     false,
+     true,
+     {"-x", false},
      "",
      ""},
     {"DoubleDashEndsOptions",
@@ -63,10 +83,10 @@ const OptionsCase OptionsCases[] = {
      false,
      false,
      true,
-     "",
+     {},
      "",
      ""},
-    {"LoneDashIsAPath", {"-"}, {"-"}, 0, false, false, true, "", "", ""},
+    {"LoneDashIsAPath", {"-"}, {"-"}, 0, false, false, true, {}, "", ""},
 };
 
 class OptionsRead : public testing::TestWithParam<OptionsCase> {};
@@ -81,7 +101,8 @@ TEST_P(OptionsRead, AsGiven) {
   EXPECT_EQ(options.recursive, expected.recursive);
   EXPECT_EQ(options.skipDone, expected.skipDone);
   EXPECT_EQ(options.check, expected.check);
-  EXPECT_EQ(options.failedListPath, expected.failedListPath);
+  EXPECT_EQ(options.failedList.path, expected.failedList.path);
+  EXPECT_EQ(options.failedList.nulSeparated, expected.failedList.nulSeparated);
   EXPECT_EQ(options.converter, expected.converter);
   EXPECT_EQ(options.checker, expected.checker);
 }
@@ -106,6 +127,17 @@ const RefusedCase RefusedCases[] = {
      "-j needs a number from 1 to 4096, not '99999999999999999999'"},
     {"JobsMissing", {"a.csv", "-j"}, "-j needs a value"},
     {"FailedEmpty", {"--failed=", "a.csv"}, "--failed needs a value"},
+    // "--failed -j 2 maps": the forgotten name must not turn -j into the list.
+    {"FailedNameForgottenBeforeAnOption",
+     {"--failed", "-j", "2", "maps"},
+     "--failed needs a value before -j (--failed=-j names a file -j)"},
+    {"ConverterNameForgotten",
+     {"--converter", "--no-check", "maps"},
+     "--converter needs a value before --no-check (--converter=--no-check names a file "
+     "--no-check)"},
+    {"TwoFailedLists",
+     {"--failed", "a.txt", "--failed0", "b.txt", "maps"},
+     "give one --failed or --failed0 list"},
     {"UnknownLong", {"--jobz", "2", "a.csv"}, "unknown option --jobz"},
     {"UnknownShort", {"-x", "a.csv"}, "unknown option -x"},
     {"ShortFlagsDoNotCombine", {"-rj2", "a.csv"}, "unknown option -rj2"},
@@ -132,8 +164,8 @@ TEST(BatchOptions, HelpAndVersionNeedNoPath) {
 
 TEST(BatchOptions, UsageNamesEveryOption) {
   const std::string usage = BatchUsage();
-  for (const char* option : {"--jobs", "--recursive", "--skip-done", "--failed", "--no-check",
-                             "--converter", "--checker", "--help", "--version"}) {
+  for (const char* option : {"--jobs", "--recursive", "--skip-done", "--failed", "--failed0",
+                             "--no-check", "--converter", "--checker", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

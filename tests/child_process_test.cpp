@@ -1,6 +1,6 @@
 // Child processes: where a program is found (a path, beside the batch, PATH), and
 // what a child gets: its own process group, the output file, an empty signal mask,
-// status 127 when it cannot run.
+// the signals ignored by the batch still ignored, status 127 when it cannot run.
 #include "batch/child_process.h"
 
 #include "support/scratch_directory.h"
@@ -42,6 +42,15 @@ std::pair<int, std::string> RunChild(const ScratchDirectory& scratch, const std:
   return {status, text};
 }
 
+// The fields of /proc/self/status a child reported, as "Name:" -> value.
+std::map<std::string, std::string> StatusFields(const std::string& text) {
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(text);
+  std::string name, value;
+  while (lines >> name >> value) fields[name] = value;
+  return fields;
+}
+
 TEST(StartChild, ArgumentsAndBothOutputsReachTheFile) {
   ScratchDirectory scratch("child_process_");
   const auto [status, text] = RunChild(scratch, "echo \"$1|$2\"; echo error >&2; exit 3");
@@ -61,12 +70,23 @@ TEST(StartChild, OwnProcessGroupAndNoBlockedSignal) {
   const auto [status, text] =
       RunChild(scratch, "exec grep -E '^(Pid|NSpgid|SigBlk):' /proc/self/status");
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  std::map<std::string, std::string> fields;
-  std::istringstream lines(text);
-  std::string name, value;
-  while (lines >> name >> value) fields[name] = value;
+  std::map<std::string, std::string> fields = StatusFields(text);
   EXPECT_EQ(fields["NSpgid:"], fields["Pid:"]) << text;
   EXPECT_EQ(fields["SigBlk:"], "0000000000000000") << text;
+}
+
+// nohup outline-extrude-batch: every converter was given SIGHUP's default action back,
+// so a hangup ended the runs nohup was meant to protect.
+TEST(StartChild, IgnoredSignalStaysIgnored) {
+  ScratchDirectory scratch("child_process_");
+  struct sigaction ignore = {}, previous = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &previous);
+  const auto [status, text] = RunChild(scratch, "exec grep -E '^SigIgn:' /proc/self/status");
+  sigaction(SIGHUP, &previous, nullptr);
+  const unsigned long ignored = std::stoul(StatusFields(text)["SigIgn:"], nullptr, 16);
+  EXPECT_TRUE(ignored & (1ul << (SIGHUP - 1))) << text;
+  EXPECT_FALSE(ignored & (1ul << (SIGTERM - 1))) << text;
 }
 
 TEST(StartChild, ProgramThatCannotRunExits127) {

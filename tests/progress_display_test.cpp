@@ -72,4 +72,17 @@ TEST_F(DisplayOutput, LiveOutputRedrawsOneLineAndErasesItAtTheEnd) {
             "\r\033[K");
 }
 
+// A full standard error ended the batch with 0, as if all had been told.
+TEST(ProgressDisplay, FailedWriteIsRemembered) {
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  {
+    ProgressDisplay display(full, false);
+    EXPECT_FALSE(display.HasFailed());
+    display.TableFinished({1, 2, 0, 1.0});
+    EXPECT_TRUE(display.HasFailed());
+  }
+  close(full);
+}
+
 }  // namespace

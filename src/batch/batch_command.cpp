@@ -1,22 +1,27 @@
 #include "batch/batch_command.h"
 
 #include "names/output_names.h"
+#include "names/printable_text.h"
 
 #include "batch/batch_options.h"
 #include "batch/child_process.h"
+#include "batch/failed_list.h"
 #include "batch/job_runner.h"
 #include "batch/private_display.h"
 #include "batch/progress_display.h"
 #include "batch/report_lines.h"
 #include "batch/table_discovery.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,49 +29,134 @@ namespace {
 
 constexpr const char* CommandName = "outline-extrude-batch";
 
+// Every message is one line: a name's control characters are escaped, so that a
+// newline cannot split it and an escape sequence never reaches the terminal.
 void Complain(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", CommandName, message.c_str());
+  std::fprintf(stderr, "%s: %s\n", CommandName, PrintableText(message).c_str());
 }
 
-void PrintLine(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
+// Prints one report line; false when standard output failed, now (said once on
+// standard error) or before.
+bool PrintLine(const std::string& line) {
+  if (std::ferror(stdout)) return false;
+  std::fputs((PrintableText(line) + "\n").c_str(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  Complain("cannot write to standard output: " + ErrorText(errno));
+  return false;
 }
 
-// The programs the batch runs; false with a message when the converter (or a checker
-// named with --checker) cannot be found.
-bool FindPrograms(const BatchOptions& options, RunSettings& settings) {
+// Passes on what a converter printed, line by line and escaped.
+void ForwardMessages(const std::string& messages) {
+  std::istringstream lines(messages);
+  std::string line;
+  while (std::getline(lines, line)) std::fputs((PrintableText(line) + "\n").c_str(), stderr);
+}
+
+// A standard descriptor closed when the batch starts would be taken by the first file
+// it opens, and the report would go there: it is held by /dev/null opened for reading,
+// so that a write to it still fails.
+void HoldClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", O_RDONLY);  // lands on fd
+  }
+}
+
+// Why the program `name` given for `role` cannot be run, in one line.
+std::string ProgramMissing(const std::string& role, const std::string& name) {
+  if (name.find('/') == std::string::npos) {
+    return "cannot find the " + role + " " + name + " (beside this program or on PATH)";
+  }
+  struct stat status {};
+  if (stat(name.c_str(), &status) != 0)
+    return "cannot find the " + role + " " + name + ": " + ErrorText(errno);
+  return "cannot run the " + role + " " + name + ": not an executable file";
+}
+
+// The tables of the batch, the run and what came of it.
+class Batch {
+ public:
+  explicit Batch(const BatchOptions& options) : options_(options) {}
+  int Run();
+
+ private:
+  // False with a message when the converter (or a checker named with --checker)
+  // cannot be found.
+  bool FindPrograms();
+  // False with a message when the failure list is refused.
+  bool CheckFailedList(const Discovery& discovery);
+  // Tells the folders that were not read and the named paths that are no table.
+  void ReportDiscovery(const Discovery& discovery);
+  // The tables left after --skip-done, which reports the skipped ones at once.
+  std::vector<std::string> TablesToConvert(const std::vector<std::string>& tables);
+  // False with a message when the batch could not begin.
+  bool ConvertTables(const std::vector<std::string>& tables);
+  // Makes sure the converters can render: false with a message when no display is
+  // to be had.
+  bool ProvideDisplay(PrivateDisplay& display);
+  // A converter ended: counted, and its lines printed; false when they could not be.
+  bool TableFinished(const TableOutcome& outcome);
+  void AddFailed(const std::string& name);
+  // Writes the failure list, when asked for; false with a message when it could not.
+  bool WriteList();
+  int Status(bool listWritten) const;
+
+  const BatchOptions& options_;
+  RunSettings settings_;
+  BatchTally tally_;
+  std::vector<std::string> failed_;
+  RunResult result_;
+  bool unreadableFolder_ = false;
+  bool progressFailed_ = false;
+  bool reportStalled_ = false;  // output that nobody reads, then a stop signal
+};
+
+bool Batch::FindPrograms() {
   const std::string beside = OwnDirectory();
-  const std::string converter = options.converter.empty() ? "outline-extrude" : options.converter;
-  settings.converter = FindProgram(converter, beside);
-  if (settings.converter.empty()) {
-    Complain("cannot find the converter " + converter + " (beside this program or on PATH)");
+  const std::string converter = options_.converter.empty() ? "outline-extrude" : options_.converter;
+  settings_.converter = FindProgram(converter, beside);
+  if (settings_.converter.empty()) {
+    Complain(ProgramMissing("converter", converter));
     return false;
   }
-  if (!options.check) return true;
-  const std::string checker = options.checker.empty() ? "outline-extrude-check" : options.checker;
-  settings.checker = FindProgram(checker, beside);
-  if (settings.checker.empty() && !options.checker.empty()) {
-    Complain("cannot find the checker " + checker);
+  if (!options_.check) return true;
+  const std::string checker = options_.checker.empty() ? "outline-extrude-check" : options_.checker;
+  settings_.checker = FindProgram(checker, beside);
+  if (settings_.checker.empty() && !options_.checker.empty()) {
+    Complain(ProgramMissing("checker", checker));
     return false;
   }
-  if (settings.checker.empty()) Complain("note: no " + checker + " found, tables are not checked");
+  if (settings_.checker.empty()) Complain("note: no " + checker + " found, tables are not checked");
   return true;
 }
 
-// Writes the failed tables' paths, one a line; false with a message when it cannot.
-bool WriteFailedList(const std::string& path, const std::vector<std::string>& failedTables) {
-  std::ofstream list(path, std::ios::trunc);
-  for (const std::string& table : failedTables) list << table << '\n';
-  list.close();
-  if (!list) Complain("cannot write the list of failed tables " + path);
-  return static_cast<bool>(list);
+bool Batch::CheckFailedList(const Discovery& discovery) {
+  const FailedList& list = options_.failedList;
+  if (list.path.empty()) return true;
+  const std::string problem = FailedListProblem(list, discovery.tables, options_.paths);
+  if (problem.empty()) return true;
+  Complain(FailedListOption(list) + " " + list.path + ": " + problem);
+  return false;
 }
 
-// The tables of the batch after --skip-done, which reports the skipped ones at once.
-std::vector<std::string> TablesToConvert(const std::vector<std::string>& tables, bool skipDone,
-                                         BatchTally& tally) {
-  if (!skipDone) return tables;
+void Batch::ReportDiscovery(const Discovery& discovery) {
+  for (const PathProblem& folder : discovery.unreadable) {
+    Complain("cannot read the folder " + folder.path + ": " + folder.reason);
+  }
+  unreadableFolder_ = !discovery.unreadable.empty();
+  for (const std::string& folder : discovery.linkedFolders) {
+    Complain("note: not followed: linked folder " + folder + "; name it to include it");
+  }
+  if (discovery.tables.empty() && discovery.badPaths.empty()) Complain("note: no table found");
+  // A misspelt path is no table: told as ls tells it, and counted as failed.
+  for (const PathProblem& path : discovery.badPaths) {
+    PrintLine(path.path + ": " + path.reason);
+    ++tally_.failed;
+    AddFailed(path.path);
+  }
+}
+
+std::vector<std::string> Batch::TablesToConvert(const std::vector<std::string>& tables) {
+  if (!options_.skipDone) return tables;
   std::vector<std::string> toConvert;
   for (const std::string& table : tables) {
     if (!IsConverted(table)) {
@@ -78,32 +168,52 @@ std::vector<std::string> TablesToConvert(const std::vector<std::string>& tables,
     outcome.result = TableResult::Skipped;
     outcome.fileCount = OutputFileCount;
     PrintLine(TableLine(outcome));
-    Tally(tally, outcome);
+    Tally(tally_, outcome);
   }
   return toConvert;
 }
 
-// Runs the tables under a usable display (a private one when there is none) and
-// prints each as it finishes. Returns the runner's result, or none with a message
-// when the batch could not begin.
-std::optional<RunResult> ConvertTables(const std::vector<std::string>& tables, RunSettings settings,
-                                       BatchTally& tally, std::vector<std::string>& failedTables) {
-  const int signalFd = BlockBatchSignals();
-  if (signalFd < 0) {
+bool Batch::ProvideDisplay(PrivateDisplay& display) {
+  const DisplayState state = CheckDisplay();
+  if (state == DisplayState::Usable) return true;
+  const std::string name = state == DisplayState::Unset ? "" : std::getenv("DISPLAY");
+  if (state == DisplayState::CannotOpen) {
+    Complain("note: cannot open the display " + name + "; starting a private Xvfb");
+  } else if (state == DisplayState::NoOpenGL) {
+    Complain("note: the display " + name + " has no OpenGL (GLX); starting a private Xvfb");
+  }
+  const std::string xvfb = FindProgram("Xvfb", "");
+  std::string error = "no display and no Xvfb on PATH (package xvfb)";
+  if (xvfb.empty() || !display.Start(xvfb, error)) {
+    Complain(error);
+    return false;
+  }
+  setenv("DISPLAY", display.Name().c_str(), 1);
+  return true;
+}
+
+bool Batch::TableFinished(const TableOutcome& outcome) {
+  Tally(tally_, outcome);
+  if (outcome.result == TableResult::Failed || outcome.result == TableResult::Killed) {
+    AddFailed(outcome.table);
+  }
+  if (reportStalled_) return false;
+  if (!outcome.messages.empty() && outcome.result != TableResult::Stopped) {
+    ForwardMessages(outcome.messages);
+  }
+  bool printed = PrintLine(TableLine(outcome));
+  for (const std::string& warning : WarningLines(outcome)) printed = printed && PrintLine(warning);
+  return printed;
+}
+
+bool Batch::ConvertTables(const std::vector<std::string>& tables) {
+  BatchSignals signals;
+  if (!signals.IsReady()) {
     Complain("cannot set up signal handling");
-    return std::nullopt;
+    return false;
   }
   PrivateDisplay display;
-  if (!HasUsableDisplay()) {
-    const std::string xvfb = FindProgram("Xvfb", "");
-    std::string error = "no display and no Xvfb on PATH (package xvfb)";
-    if (xvfb.empty() || !display.Start(xvfb, error)) {
-      Complain(error);
-      close(signalFd);
-      return std::nullopt;
-    }
-    setenv("DISPLAY", display.Name().c_str(), 1);
-  }
+  if (!ProvideDisplay(display)) return false;
 
   const auto start = std::chrono::steady_clock::now();
   ProgressDisplay progress(STDERR_FILENO, isatty(STDERR_FILENO) == 1);
@@ -114,84 +224,108 @@ std::optional<RunResult> ConvertTables(const std::vector<std::string>& tables, R
   };
   RunCallbacks callbacks;
   callbacks.onFinished = [&](const TableOutcome& outcome) {
-    progress.Clear();
-    if (!outcome.messages.empty() && outcome.result != TableResult::Stopped) {
-      std::fputs(outcome.messages.c_str(), stderr);
-      if (outcome.messages.back() != '\n') std::fputc('\n', stderr);
-    }
-    PrintLine(TableLine(outcome));
-    for (const std::string& warning : WarningLines(outcome)) PrintLine(warning);
-    Tally(tally, outcome);
+    // Output that nobody reads, and a stop signal waiting: the report ends here.
+    reportStalled_ = reportStalled_ || !WaitForRoom(STDOUT_FILENO) || !WaitForRoom(STDERR_FILENO);
+    if (!reportStalled_) progress.Clear();
+    // A report that cannot be written stops the batch, as an interrupt would.
+    const bool printed = TableFinished(outcome);
     const bool failed =
         outcome.result == TableResult::Failed || outcome.result == TableResult::Killed;
-    if (failed) failedTables.push_back(outcome.table);
     counts.done += outcome.result == TableResult::Stopped ? 0 : 1;
     counts.failed += failed ? 1 : 0;
     counts.elapsedSeconds = elapsed();
-    progress.TableFinished(counts);
+    if (!reportStalled_) progress.TableFinished(counts);
+    return printed;
   };
   callbacks.onTick = [&] {
     counts.elapsedSeconds = elapsed();
-    progress.Redraw(counts);
+    if (!reportStalled_) progress.Redraw(counts);
   };
-  settings.tick = progress.IsLive();
+  settings_.tick = progress.IsLive();
   progress.Redraw(counts);
-  const RunResult result = RunJobs(tables, settings, signalFd, callbacks);
+  result_ = RunJobs(tables, settings_, signals.Fd(), callbacks);
   progress.Clear();
+  progressFailed_ = progress.HasFailed();
   display.Stop();
-  close(signalFd);
-  return result;
+  // Nothing stays blocked once the conversions are over: a stop signal from now on
+  // ends the batch at once. One that came meanwhile counts as if in time.
+  const int lateSignal = signals.Restore();
+  if (result_.interruptSignal == 0) result_.interruptSignal = lateSignal;
+  return true;
 }
 
-int Run(const BatchOptions& options) {
-  RunSettings settings;
-  if (!FindPrograms(options, settings)) return BatchUsageError;
-  settings.jobs = options.jobs > 0 ? options.jobs : ProcessorCount();
+void Batch::AddFailed(const std::string& name) {
+  failed_.push_back(name);
+  const FailedList& list = options_.failedList;
+  if (!list.path.empty() && !FitsFailedList(list, name) && !reportStalled_) {
+    Complain(name + ": a name holding a newline is left out of the --failed list (use --failed0)");
+  }
+}
+
+bool Batch::WriteList() {
+  const FailedList& list = options_.failedList;
+  if (list.path.empty()) return true;
+  std::string error;
+  if (WriteFailedList(list, failed_, error)) return true;
+  Complain("cannot write the list of failed tables " + list.path + ": " + error);
+  return false;
+}
+
+int Batch::Status(bool listWritten) const {
+  if (result_.interruptSignal != 0) return InterruptStatusBase + result_.interruptSignal;
+  // A report that did not reach its reader must not pass for a success.
+  if (std::ferror(stdout) || std::ferror(stderr) || progressFailed_) return BatchOutputFailed;
+  const bool allWell = tally_.failed == 0 && !unreadableFolder_ && listWritten;
+  return allWell ? BatchSucceeded : BatchTableFailed;
+}
+
+int Batch::Run() {
+  if (!FindPrograms()) return BatchUsageError;
+  settings_.jobs = options_.jobs > 0 ? options_.jobs : ProcessorCount();
 
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::string> unreadable;
-  const std::vector<std::string> tables =
-      DiscoverTables(options.paths, options.recursive, unreadable);
-  for (const std::string& folder : unreadable) Complain("cannot read the folder " + folder);
-  if (tables.empty()) Complain("note: no table found");
-
-  BatchTally tally;
-  const std::vector<std::string> toConvert = TablesToConvert(tables, options.skipDone, tally);
-  std::vector<std::string> failedTables;
-  RunResult result;
-  if (!toConvert.empty()) {
-    const std::optional<RunResult> run = ConvertTables(toConvert, settings, tally, failedTables);
-    if (!run) return BatchUsageError;
-    result = *run;
+  const Discovery discovery = DiscoverTables(options_.paths, options_.recursive);
+  if (!CheckFailedList(discovery)) return BatchUsageError;
+  ReportDiscovery(discovery);
+  const std::vector<std::string> toConvert = TablesToConvert(discovery.tables);
+  if (!toConvert.empty() && !std::ferror(stdout) && !ConvertTables(toConvert)) {
+    return BatchUsageError;
   }
-  tally.notStarted = result.notStarted;
-  tally.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  PrintLine(SummaryLine(tally));
+  tally_.notStarted = result_.notStarted;
+  tally_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!reportStalled_) PrintLine(SummaryLine(tally_));
+  const bool listWritten = WriteList();
+  return Status(listWritten);
+}
 
-  const bool listWritten =
-      options.failedListPath.empty() || WriteFailedList(options.failedListPath, failedTables);
-  if (result.interruptSignal != 0) return InterruptStatusBase + result.interruptSignal;
-  const bool allWell = tally.failed == 0 && unreadable.empty() && listWritten;
-  return allWell ? BatchSucceeded : BatchTableFailed;
+// Prints --help or --version; a text that could not be written is an error too.
+int PrintInformation(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return BatchSucceeded;
+  Complain("cannot write to standard output: " + ErrorText(errno));
+  return BatchOutputFailed;
 }
 
 }  // namespace
 
 int RunBatchCommand(int argc, const char* const argv[]) {
-  signal(SIGPIPE, SIG_IGN);  // a closed output must not kill the batch before its children
+  HoldClosedStandardDescriptors();
+  // Blocked, not ignored: a closed output gives EPIPE and the batch goes on to stop its
+  // children, and the converters still get the SIGPIPE handling the batch was given.
+  sigset_t brokenPipe;
+  sigemptyset(&brokenPipe);
+  sigaddset(&brokenPipe, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &brokenPipe, nullptr);
+
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   const ParsedOptions parsed = ParseBatchOptions(arguments);
   if (!parsed.options) {
     Complain(parsed.error + " (see --help)");
     return BatchUsageError;
   }
-  if (parsed.options->help) {
-    std::fputs(BatchUsage().c_str(), stdout);
-    return BatchSucceeded;
-  }
+  if (parsed.options->help) return PrintInformation(BatchUsage());
   if (parsed.options->version) {
-    std::printf("%s %s\n", CommandName, OUTLINE_EXTRUDE_VERSION);
-    return BatchSucceeded;
+    return PrintInformation(std::string(CommandName) + " " + OUTLINE_EXTRUDE_VERSION + "\n");
   }
-  return Run(*parsed.options);
+  return Batch(*parsed.options).Run();
 }

@@ -1,13 +1,16 @@
 // The outline-extrude-batch command: reads the options, finds the converter, the
 // checker and the tables, gives the batch a display, runs it, and prints one line per
 // table on standard output, the progress on standard error and a summary at the end.
+// Every write is checked: a report that cannot be written stops the batch as an
+// interrupt would, and never ends in status 0.
 #pragma once
 
 // Exit statuses of the batch command.
 constexpr int BatchSucceeded = 0;         // every table converted or skipped
 constexpr int BatchTableFailed = 1;       // some table failed (or a folder was unreadable)
 constexpr int BatchUsageError = 2;        // bad options, or no converter or display to be had
-constexpr int InterruptStatusBase = 128;  // stopped by signal s: 128 + s
+constexpr int BatchOutputFailed = 2;      // the report could not be written in full
+constexpr int InterruptStatusBase = 128;  // stopped by signal s (SIGHUP, SIGINT, SIGTERM): 128 + s
 
 // Runs the command and returns its exit status.
 int RunBatchCommand(int argc, const char* const argv[]);

@@ -23,13 +23,18 @@ class OptionReader {
   explicit OptionReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
 
   bool AtEnd() const { return next_ >= arguments_.size(); }
+  // The next argument, not taken; empty at the end.
+  std::string Next() const { return AtEnd() ? "" : arguments_[next_]; }
   const std::string& Take() { return arguments_[next_++]; }
 
-  // The value of `option`, given `attached` as written after it in the same argument;
-  // none when the option ends the command line.
-  std::optional<std::string> Value(const std::optional<std::string>& attached) {
+  // The value of an option, given `attached` as written after it in the same argument;
+  // none when the option ends the command line, or when `isName` and the next
+  // argument looks like an option.
+  std::optional<std::string> Value(const std::optional<std::string>& attached, bool isName) {
     if (attached) return attached;
     if (AtEnd()) return std::nullopt;
+    const std::string& next = arguments_[next_];
+    if (isName && next.size() > 1 && next[0] == '-') return std::nullopt;
     return Take();
   }
 
@@ -68,8 +73,9 @@ ParsedOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       continue;
     }
     const auto [name, attached] = SplitOption(argument);
-    const bool takesValue = name == "-j" || name == "--jobs" || name == "--failed" ||
-                            name == "--converter" || name == "--checker";
+    const bool takesName =
+        name == "--failed" || name == "--failed0" || name == "--converter" || name == "--checker";
+    const bool takesValue = takesName || name == "-j" || name == "--jobs";
     if (!takesValue && attached && name.compare(0, 2, "--") == 0) {
       return Failure(name + " takes no value");
     }
@@ -85,14 +91,20 @@ ParsedOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--no-check") {
       options.check = false;
     } else if (takesValue) {
-      const std::optional<std::string> value = reader.Value(attached);
+      const std::optional<std::string> value = reader.Value(attached, takesName);
+      if (!value && takesName && !reader.AtEnd()) {
+        const std::string next = reader.Next();
+        return Failure(name + " needs a value before " + next + " (" + name + "=" + next +
+                       " names a file " + next + ")");
+      }
       if (!value || value->empty()) return Failure(name + " needs a value");
       if (name == "-j" || name == "--jobs") {
         const std::optional<int> jobs = JobCount(*value);
         if (!jobs) return Failure(name + " needs a number from 1 to 4096, not '" + *value + "'");
         options.jobs = *jobs;
-      } else if (name == "--failed") {
-        options.failedListPath = *value;
+      } else if (name == "--failed" || name == "--failed0") {
+        if (!options.failedList.path.empty()) return Failure("give one --failed or --failed0 list");
+        options.failedList = {*value, name == "--failed0"};
       } else if (name == "--converter") {
         options.converter = *value;
       } else {
@@ -116,7 +128,8 @@ std::string BatchUsage() {
          "  -j, --jobs N          convert N tables at once (default: one per core)\n"
          "  -r, --recursive       look for tables in sub-folders too\n"
          "      --skip-done       skip tables whose 58 outputs are newer than the table\n"
-         "      --failed FILE     write the paths of the failed tables to FILE\n"
+         "      --failed FILE     write the paths of the failed tables to FILE, one a line\n"
+         "      --failed0 FILE    the same, each path ended by a NUL byte (for xargs -0)\n"
          "      --no-check        do not run outline-extrude-check on the tables\n"
          "      --converter PROG  convert with PROG instead of outline-extrude\n"
          "      --checker PROG    check with PROG instead of outline-extrude-check\n"
@@ -124,5 +137,6 @@ std::string BatchUsage() {
          "      --version         print the version and exit\n"
          "\n"
          "Exit status: 0 when every table was converted or skipped, 1 when any failed,\n"
-         "2 for a usage error, 130 or 143 when stopped by SIGINT or SIGTERM.\n";
+         "2 for a usage error or a failed write to standard output, 129, 130 or 143 when\n"
+         "stopped by SIGHUP, SIGINT or SIGTERM.\n";
 }

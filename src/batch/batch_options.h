@@ -2,6 +2,8 @@
 // the options and their values only: paths are not looked at and no program is found.
 #pragma once
 
+#include "batch/failed_list.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +14,7 @@ struct BatchOptions {
   bool recursive = false;          // -r: folders include their sub-folders
   bool skipDone = false;           // --skip-done
   bool check = true;               // --no-check turns the table check off
-  std::string failedListPath;      // --failed FILE; empty: no list
+  FailedList failedList;           // --failed FILE or --failed0 FILE
   std::string converter;           // --converter PROGRAM; empty: look for it
   std::string checker;             // --checker PROGRAM; empty: look for it
   bool help = false;
@@ -21,7 +23,9 @@ struct BatchOptions {
 
 // The options, or the one-line reason they are not usable ("-j needs a number of at
 // least 1"). Options and paths may mix; "--" ends the options. With --help or
-// --version no path is needed.
+// --version no path is needed. A file or program name given as the next argument may
+// not start with '-' (a forgotten name would take the next option); "--failed=-x"
+// names the file -x.
 struct ParsedOptions {
   std::optional<BatchOptions> options;
   std::string error;

@@ -21,11 +21,8 @@ constexpr int ExecFailedStatus = 127;
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(ExecFailedStatus);  // the batch died before prctl
-  struct sigaction defaultAction = {};
-  defaultAction.sa_handler = SIG_DFL;
-  for (const int number : {SIGINT, SIGTERM, SIGCHLD, SIGPIPE}) {
-    sigaction(number, &defaultAction, nullptr);
-  }
+  // Dispositions stay as the batch got them: a signal ignored then (nohup's SIGHUP)
+  // stays ignored; exec gives every other one its default action.
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

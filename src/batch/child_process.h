@@ -1,9 +1,9 @@
 // Child processes of the batch: the converters, the checkers and the private X server.
 // Each child runs in a process group of its own (so a Ctrl-C at the terminal reaches
-// only the batch, which then stops its children in order), with default signal
-// handling, standard input from /dev/null and both outputs into one file, and gets
-// SIGTERM from the kernel should the batch die first. Waiting for a child is the
-// caller's business.
+// only the batch, which then stops its children in order), with no signal blocked and
+// the signals the batch was started with ignored still ignored (nohup), standard input
+// from /dev/null and both outputs into one file, and gets SIGTERM from the kernel
+// should the batch die first. Waiting for a child is the caller's business.
 #pragma once
 
 #include <sys/types.h>

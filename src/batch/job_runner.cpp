@@ -1,6 +1,7 @@
 #include "batch/job_runner.h"
 
 #include "batch/child_process.h"
+#include "batch/leftover_files.h"
 #include "batch/table_check.h"
 #include "batch/table_discovery.h"
 
@@ -24,12 +25,17 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Where a child writes: a fresh capture file, or the batch's standard error when the
+// temporary folder can take no file (its messages are then passed on unread).
+int ChildOutput(int captureFd) { return captureFd >= 0 ? captureFd : STDERR_FILENO; }
+
 struct Job {
   std::string table;
   bool converting = false;  // false while the check runs
   pid_t pid = -1;
   int outputFd = -1;
   Clock::time_point start;
+  timespec fileClockStart{};  // when the converter started, as file times tell it
   bool checked = false;
   CheckReport check;
 };
@@ -52,7 +58,9 @@ class Runner {
   bool FinishCheck(Job& job, int waitStatus);
   bool FinishConversion(Job& job, int waitStatus);
   void ReadSignals(int signalFd);
-  void StopAll(int signalNumber);
+  // No new table; the running converters get SIGTERM.
+  void Stop();
+  void SignalAll(int signalNumber);
 
   const std::vector<std::string>& tables_;
   const RunSettings& settings_;
@@ -60,6 +68,7 @@ class Runner {
   std::vector<Job> running_;
   std::size_t nextTable_ = 0;
   int notStarted_ = 0;
+  bool stopping_ = false;
   int interruptSignal_ = 0;
   Clock::time_point stopTime_;
   bool killed_ = false;
@@ -69,11 +78,10 @@ RunResult Runner::Run(int signalFd) {
   for (;;) {
     ReadSignals(signalFd);  // first, so that a signal that came early starts nothing
     ReapFinished();
-    const bool stopping = interruptSignal_ != 0;
-    if (stopping && !killed_ && SecondsSince(stopTime_) > StopGraceSeconds) StopAll(SIGKILL);
+    if (stopping_ && !killed_ && SecondsSince(stopTime_) > StopGraceSeconds) SignalAll(SIGKILL);
     StartNextTables();
     if (running_.empty()) break;
-    int timeout = settings_.tick || stopping ? TickMilliseconds : -1;
+    int timeout = settings_.tick || stopping_ ? TickMilliseconds : -1;
     for (const Job& job : running_) {
       if (job.pid < 0) timeout = 0;  // a failed start ends its job at once, unsignalled
     }
@@ -87,7 +95,7 @@ RunResult Runner::Run(int signalFd) {
 }
 
 void Runner::StartNextTables() {
-  while (interruptSignal_ == 0 && nextTable_ < tables_.size() &&
+  while (!stopping_ && nextTable_ < tables_.size() &&
          static_cast<int>(running_.size()) < settings_.jobs) {
     Job job;
     job.table = tables_[nextTable_++];
@@ -102,14 +110,16 @@ void Runner::StartNextTables() {
 
 void Runner::StartCheck(Job& job) {
   job.outputFd = OpenCaptureFile();
-  job.pid = StartChild(settings_.checker, {job.table}, job.outputFd);
+  // "--": a table whose name starts with '-' is no option of the checker.
+  job.pid = StartChild(settings_.checker, {"--", job.table}, ChildOutput(job.outputFd));
   job.converting = false;
 }
 
 void Runner::StartConverter(Job& job) {
   job.outputFd = OpenCaptureFile();
   job.start = Clock::now();
-  job.pid = StartChild(settings_.converter, {job.table}, job.outputFd);
+  job.fileClockStart = FileClockNow();
+  job.pid = StartChild(settings_.converter, {job.table}, ChildOutput(job.outputFd));
   job.converting = true;
 }
 
@@ -127,6 +137,7 @@ void Runner::ReapFinished() {
       ++i;
       continue;
     }
+    job.pid = 0;  // reaped: its number may belong to another process now
     const bool over =
         job.converting ? FinishConversion(job, waitStatus) : FinishCheck(job, waitStatus);
     if (over) {
@@ -142,7 +153,7 @@ bool Runner::FinishCheck(Job& job, int waitStatus) {
   job.check = ReadCheckOutput(job.outputFd < 0 ? "" : ReadCaptureFile(job.outputFd), status);
   job.checked = true;
   if (job.outputFd >= 0) close(job.outputFd);
-  if (interruptSignal_ != 0) {  // the table was never given to a converter
+  if (stopping_) {  // the table was never given to a converter
     ++notStarted_;
     return true;
   }
@@ -151,7 +162,10 @@ bool Runner::FinishCheck(Job& job, int waitStatus) {
 }
 
 bool Runner::FinishConversion(Job& job, int waitStatus) {
-  TableOutcome outcome = OutcomeOfWaitStatus(job.table, waitStatus, interruptSignal_ != 0);
+  if (WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGKILL) {
+    RemoveTemporaryFiles(job.table, job.fileClockStart);  // its own cleanup never ran
+  }
+  TableOutcome outcome = OutcomeOfWaitStatus(job.table, waitStatus, stopping_);
   outcome.seconds = SecondsSince(job.start);
   outcome.fileCount = ExistingOutputCount(job.table);
   outcome.checked = job.checked;
@@ -160,7 +174,7 @@ bool Runner::FinishConversion(Job& job, int waitStatus) {
     if (outcome.result != TableResult::Converted) outcome.messages = ReadCaptureFile(job.outputFd);
     close(job.outputFd);
   }
-  if (callbacks_.onFinished) callbacks_.onFinished(outcome);
+  if (callbacks_.onFinished && !callbacks_.onFinished(outcome) && !stopping_) Stop();
   return true;
 }
 
@@ -168,18 +182,23 @@ void Runner::ReadSignals(int signalFd) {
   signalfd_siginfo info;
   while (read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     const int number = static_cast<int>(info.ssi_signo);
-    if (number != SIGINT && number != SIGTERM) continue;  // SIGCHLD: reaped by the caller
-    if (interruptSignal_ == 0) {
-      interruptSignal_ = number;
-      stopTime_ = Clock::now();
-      StopAll(SIGTERM);
-    } else {
-      StopAll(SIGKILL);  // asked twice: no more waiting
+    if (!IsStopSignal(number)) continue;  // SIGCHLD: reaped by the caller
+    if (interruptSignal_ != 0) {
+      SignalAll(SIGKILL);  // asked twice: no more waiting
+      continue;
     }
+    interruptSignal_ = number;
+    if (!stopping_) Stop();
   }
 }
 
-void Runner::StopAll(int signalNumber) {
+void Runner::Stop() {
+  stopping_ = true;
+  stopTime_ = Clock::now();
+  SignalAll(SIGTERM);
+}
+
+void Runner::SignalAll(int signalNumber) {
   for (const Job& job : running_) {
     if (job.pid > 0) kill(job.pid, signalNumber);
   }
@@ -188,14 +207,55 @@ void Runner::StopAll(int signalNumber) {
 
 }  // namespace
 
-int BlockBatchSignals() {
+BatchSignals::BatchSignals() {
+  // An ignored SIGCHLD would have the kernel reap the children before the batch could.
+  struct sigaction current {};
+  if (sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+    signal(SIGCHLD, SIG_DFL);
+  }
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGCHLD);
-  if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) return -1;
-  return signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    // A blocked signal is queued even when ignored: an ignored one is left alone.
+    if (sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+      sigaddset(&signals, number);
+    }
+  }
+  if (sigprocmask(SIG_BLOCK, &signals, &previous_) != 0) return;
+  fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (fd_ < 0) sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+int BatchSignals::Restore() {
+  if (fd_ < 0) return 0;
+  int stopSignal = 0;
+  signalfd_siginfo info;
+  while (read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    const int number = static_cast<int>(info.ssi_signo);
+    if (stopSignal == 0 && IsStopSignal(number)) stopSignal = number;
+  }
+  close(fd_);
+  fd_ = -1;
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  return stopSignal;
+}
+
+bool IsStopSignal(int signalNumber) {
+  return signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
+}
+
+bool WaitForRoom(int fd) {
+  pollfd ready{fd, POLLOUT, 0};
+  // The signalfd cannot be watched here: a child's SIGCHLD makes it readable too.
+  while (poll(&ready, 1, TickMilliseconds / 10) == 0) {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return true;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+      if (sigismember(&pending, number) == 1) return false;
+    }
+  }
+  return true;
 }
 
 RunResult RunJobs(const std::vector<std::string>& tables, const RunSettings& settings, int signalFd,

@@ -52,13 +52,15 @@ bool WaitForExit(pid_t pid, int milliseconds) {
 
 }  // namespace
 
-bool HasUsableDisplay() {
+DisplayState CheckDisplay() {
   const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return false;
+  if (!name || !*name) return DisplayState::Unset;
   Display* display = XOpenDisplay(name);
-  if (!display) return false;
+  if (!display) return DisplayState::CannotOpen;
+  int opcode = 0, firstEvent = 0, firstError = 0;
+  const bool hasGlx = XQueryExtension(display, "GLX", &opcode, &firstEvent, &firstError);
   XCloseDisplay(display);
-  return true;
+  return hasGlx ? DisplayState::Usable : DisplayState::NoOpenGL;
 }
 
 bool PrivateDisplay::Start(const std::string& xvfb, std::string& error) {

@@ -8,8 +8,15 @@
 
 #include <string>
 
-// True when $DISPLAY is set and a connection to it can be opened.
-bool HasUsableDisplay();
+enum class DisplayState {
+  Usable,      // $DISPLAY opens and offers OpenGL (the GLX extension)
+  Unset,       // no $DISPLAY
+  CannotOpen,  // no connection to $DISPLAY
+  NoOpenGL,    // a connection, but no GLX: every picture would fail
+};
+
+// Whether the converters can render on $DISPLAY.
+DisplayState CheckDisplay();
 
 class PrivateDisplay {
  public:

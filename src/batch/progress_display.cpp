@@ -53,12 +53,15 @@ void ProgressDisplay::Clear() {
   lineShown_ = false;
 }
 
-void ProgressDisplay::Write(const std::string& text) const {
+void ProgressDisplay::Write(const std::string& text) {
   std::size_t written = 0;
   while (written < text.size()) {
     const ssize_t count = write(fd_, text.data() + written, text.size() - written);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;  // progress is a courtesy: a closed stderr stops nothing
+    if (count <= 0) {
+      failed_ = true;
+      return;
+    }
     written += static_cast<std::size_t>(count);
   }
 }

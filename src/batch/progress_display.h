@@ -31,6 +31,10 @@ class ProgressDisplay {
 
   bool IsLive() const { return live_; }
 
+  // True once a write failed (a full or closed standard error). The display goes on:
+  // progress is a courtesy, but the batch must not end as if all was told.
+  bool HasFailed() const { return failed_; }
+
   // Live: redraws the status line, cut to the terminal's width. Otherwise writes
   // nothing.
   void Redraw(const ProgressCounts& counts);
@@ -43,9 +47,10 @@ class ProgressDisplay {
   void Clear();
 
  private:
-  void Write(const std::string& text) const;
+  void Write(const std::string& text);
 
   int fd_;
   bool live_;
   bool lineShown_ = false;
+  bool failed_ = false;
 };

@@ -51,6 +51,13 @@ std::string DescribeSignal(int signalNumber) {
   return "signal " + std::to_string(signalNumber) + (name ? std::string(" (SIG") + name + ")" : "");
 }
 
+std::string ErrorText(int errorNumber) {
+  std::string text = std::strerror(errorNumber);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
 std::string DescribeFailedStatus(int exitStatus) {
   const std::optional<int> stage = StageOfOneTableStatus(exitStatus);
   if (!stage) {

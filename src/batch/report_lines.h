@@ -48,6 +48,9 @@ std::string DescribeFailedStatus(int exitStatus);
 // "signal 9 (SIGKILL)".
 std::string DescribeSignal(int signalNumber);
 
+// What an errno value means, as `ls` says it: "no such file or directory".
+std::string ErrorText(int errorNumber);
+
 struct BatchTally {
   int converted = 0;
   int failed = 0;  // failed or killed

@@ -2,6 +2,8 @@
 
 #include "names/output_names.h"
 
+#include "batch/report_lines.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -18,56 +20,65 @@ bool IsListedTable(const fs::directory_entry& entry) {
   return HasTableName(name) && name[0] != '.' && entry.is_regular_file(ignored);
 }
 
-// The tables in `folder` (and below it, when `recursive`), sorted by path; false when
-// the folder could not be read to its end.
-bool TablesInFolder(const fs::path& folder, bool recursive, std::vector<std::string>& tables) {
-  std::vector<std::string> found;
+// Adds the tables in `folder` (and below it, when `recursive`) to `found`, and every
+// folder that cannot be read to its end, and every linked sub-folder, to `discovery`.
+void WalkFolder(const fs::path& folder, bool recursive, std::vector<std::string>& found,
+                Discovery& discovery) {
+  std::vector<fs::path> subFolders;
   std::error_code error;
-  auto keep = [&](const fs::directory_entry& entry) {
-    if (IsListedTable(entry)) found.push_back(entry.path().string());
-  };
-  if (recursive) {
-    const auto options = fs::directory_options::skip_permission_denied;
-    for (fs::recursive_directory_iterator it(folder, options, error), end; !error && it != end;
-         it.increment(error)) {
-      keep(*it);
-    }
-  } else {
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-      keep(*it);
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (IsListedTable(*it)) {
+      found.push_back(it->path().string());
+    } else if (recursive && it->is_directory(ignored)) {
+      if (it->is_symlink(ignored)) {
+        discovery.linkedFolders.push_back(it->path().string());
+      } else {
+        subFolders.push_back(it->path());
+      }
     }
   }
-  std::sort(found.begin(), found.end());
-  tables.insert(tables.end(), found.begin(), found.end());
-  return !error;
-}
-
-// The same file reached by two spellings ("a.csv", "./a.csv") gives the same key.
-std::string IdentityOf(const std::string& tablePath) {
-  std::error_code error;
-  const fs::path canonical = fs::weakly_canonical(tablePath, error);
-  return error ? fs::path(tablePath).lexically_normal().string() : canonical.string();
+  if (error) discovery.unreadable.push_back({folder.string(), ErrorText(error.value())});
+  for (const fs::path& subFolder : subFolders) WalkFolder(subFolder, recursive, found, discovery);
 }
 
 }  // namespace
 
-std::vector<std::string> DiscoverTables(const std::vector<std::string>& paths, bool recursive,
-                                        std::vector<std::string>& unreadable) {
-  std::vector<std::string> candidates;
+Discovery DiscoverTables(const std::vector<std::string>& paths, bool recursive) {
+  Discovery discovery;
+  std::set<std::string> seen;
+  auto addTable = [&](const std::string& table) {
+    if (seen.insert(TableIdentity(table)).second) discovery.tables.push_back(table);
+  };
   for (const std::string& path : paths) {
     std::error_code error;
-    if (fs::is_directory(path, error)) {
-      if (!TablesInFolder(path, recursive, candidates)) unreadable.push_back(path);
-    } else {
-      candidates.push_back(path);
+    const fs::file_status status = fs::status(path, error);
+    if (error) {
+      if (seen.insert(TableIdentity(path)).second) {
+        discovery.badPaths.push_back({path, ErrorText(error.value())});
+      }
+    } else if (fs::is_directory(status)) {
+      std::vector<std::string> found;
+      WalkFolder(path, recursive, found, discovery);
+      std::sort(found.begin(), found.end());
+      for (const std::string& table : found) addTable(table);
+    } else if (fs::is_regular_file(status)) {
+      addTable(path);
+    } else if (seen.insert(TableIdentity(path)).second) {
+      // A named pipe would hold the checker and the converter in open().
+      discovery.badPaths.push_back({path, "not a regular file or folder"});
     }
   }
-  std::vector<std::string> tables;
-  std::set<std::string> seen;
-  for (const std::string& table : candidates) {
-    if (seen.insert(IdentityOf(table)).second) tables.push_back(table);
-  }
-  return tables;
+  return discovery;
+}
+
+std::string TableIdentity(const std::string& tablePath) {
+  const fs::path path(tablePath);
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  std::error_code error;
+  fs::path canonical = fs::weakly_canonical(folder, error);
+  if (error) canonical = fs::absolute(folder, error).lexically_normal();
+  return (canonical / path.filename()).string();
 }
 
 bool IsConverted(const std::string& tablePath) {

@@ -1,11 +1,19 @@
 #include "names/output_names.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string AxisSuffix(int angleDegrees, char axis) {
   const char* sign = angleDegrees > 0 ? "+" : "-";  // zero reads "-00"
   const int magnitude = angleDegrees < 0 ? -angleDegrees : angleDegrees;
   return sign + std::to_string(magnitude / 10) + std::to_string(magnitude % 10) + axis;
+}
+
+constexpr std::size_t ExtensionLength = 4;  // ".stl", ".png", ...
+
+bool IsLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 }  // namespace
@@ -39,4 +47,19 @@ std::vector<std::string> OutputNames(const std::string& tablePath) {
     }
   }
   return names;
+}
+
+bool IsTemporaryNameOf(std::string_view fileName, std::string_view outputFileName) {
+  if (outputFileName.size() <= ExtensionLength) return false;
+  const std::string_view extension = outputFileName.substr(outputFileName.size() - ExtensionLength);
+  // "." + stem + "." + random part + extension must fit in a file name.
+  const std::size_t stemLimit = FileNameLimit - 2 - TemporaryRandomLength - ExtensionLength;
+  const std::string_view stem =
+      outputFileName.substr(0, outputFileName.size() - ExtensionLength).substr(0, stemLimit);
+  if (fileName.size() != 2 + stem.size() + TemporaryRandomLength + ExtensionLength) return false;
+  const std::string_view randomPart = fileName.substr(2 + stem.size(), TemporaryRandomLength);
+  return fileName[0] == '.' && fileName.substr(1, stem.size()) == stem &&
+         fileName[1 + stem.size()] == '.' &&
+         std::all_of(randomPart.begin(), randomPart.end(), IsLetterOrDigit) &&
+         fileName.substr(fileName.size() - ExtensionLength) == extension;
 }

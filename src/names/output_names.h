@@ -5,7 +5,9 @@
 
 #include "names/stages.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The four mesh files in writing order, each with the stage that writes it.
@@ -36,3 +38,13 @@ std::string ViewName(const std::string& baseName, int angleXDegrees, int angleYD
 // Every output path of the table, in writing order: the mesh files, then each view's
 // .jpg and .png (z turning fastest, then y, then x).
 std::vector<std::string> OutputNames(const std::string& tablePath);
+
+// The converter writes each output FOLDER/STEM.EXT through a temporary file
+// FOLDER/.STEM.XXXXXX.EXT in the same folder (XXXXXX: six random letters or digits),
+// STEM cut so that the file name fits in NAME_MAX bytes, and renames it into place.
+constexpr std::size_t TemporaryRandomLength = 6;
+constexpr std::size_t FileNameLimit = 255;
+
+// True when `fileName` (no folder) has that temporary form for the output file
+// `outputFileName` (no folder).
+bool IsTemporaryNameOf(std::string_view fileName, std::string_view outputFileName);

@@ -4,10 +4,13 @@
 Runs outline-extrude-batch with the real converter beside it and no display, so that
 it renders under its own private Xvfb: a good table leaves its 58 files, a bad one
 fails alone with its stage decoded; --skip-done then converts only the bad one again;
-and SIGTERM in the middle of a table stops the converter and the display (status 143).
-Renders one small table, and part of another.
+SIGTERM in the middle of a table stops the converter and the display (status 143); and
+a double Ctrl-C in the middle of a table leaves no temporary file. Renders one small
+table, and parts of another.
 """
 import os
+import random
+import re
 import shutil
 import signal
 import subprocess
@@ -20,6 +23,8 @@ from pathlib import Path
 from batch_processes import alive, children_of
 
 Duration = r"(\d+\.\d s|\d+ min \d\d s|\d+ h \d\d min)"  # a loaded machine takes minutes
+# A converter's temporary file: FOLDER/.STEM.XXXXXX.EXT.
+TemporaryName = re.compile(r"^\..*\.[A-Za-z0-9]{6}\.(stl|ply|vtk|vtp|jpg|png)$")
 
 
 class BatchCommandRenderTest(unittest.TestCase):
@@ -73,6 +78,32 @@ class BatchCommandRenderTest(unittest.TestCase):
         self.assertFalse([pid for pid, _ in children if alive(pid)])
         self.assertRegex(stdout, rf"^block\.csv: stopped after {Duration}, not converted\n"
                                  r"summary: 0 converted, 0 failed, 0 skipped, 1 stopped, ")
+
+
+    def test_double_interrupt_leaves_no_temporary_file(self):
+        # A second Ctrl-C within milliseconds sent SIGKILL before the converter's own
+        # handler had removed its temporary file (1 round in 3 left a hidden file).
+        shutil.copy(Source / "examples" / "block.csv", self.work / "block.csv")
+        for round_number in range(3):
+            with self.subTest(round=round_number):
+                for made in self.work.glob("block_3D*"):
+                    made.unlink()
+                batch = subprocess.Popen([Program, "--no-check", "block.csv"], cwd=self.work,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                         text=True, env=self.environment)
+                deadline = time.monotonic() + 120
+                while not (self.work / "block_3D.vtp").exists() and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                time.sleep(random.uniform(0, 0.3))  # somewhere among the pictures
+                batch.send_signal(signal.SIGINT)
+                time.sleep(0.001)
+                batch.send_signal(signal.SIGINT)
+                stdout, stderr = batch.communicate(timeout=60)
+
+                self.assertEqual(batch.returncode, 130, stderr)
+                self.assertRegex(stdout, r"^block\.csv: stopped after ")
+                self.assertEqual([p.name for p in self.work.iterdir() if TemporaryName.match(p.name)],
+                                 [])
 
 
 if __name__ == "__main__":

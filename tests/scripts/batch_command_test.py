@@ -5,8 +5,12 @@ Runs the built outline-extrude-batch end to end with a stand-in converter and ch
 (small shell scripts whose behaviour each table's first line picks), so that no table
 renders: the table lines and their decoded failures, the check's warnings, the
 --failed list, progress off a terminal (no control character) and on one, --skip-done,
-usage errors and the exit statuses, and SIGINT / SIGTERM while converters run: status
-130 / 143, the summary printed, no converter and no private Xvfb left running.
+usage errors and the exit statuses, and SIGINT / SIGTERM / SIGHUP while converters run:
+status 130 / 143 / 129, the summary printed, no converter and no private Xvfb left
+running. Then the faults found at the edges: a --failed list that would replace a
+table, misspelt and linked paths, unreadable folders, names with escapes and newlines,
+a standard output that cannot be written, ignored signals (nohup), a double Ctrl-C
+and a display without OpenGL.
 """
 import fcntl
 import os
@@ -35,6 +39,12 @@ case $(head -n 1 "$1") in
   fail) echo "stub: no outline in $1" >&2; exit 152 ;;
   segv) kill -SEGV $$ ;;
   slow) exec sleep 120 ;;
+  nap) sleep 1.5 ;;
+  slow-temp)  # a temporary file as the converter names it, removed only slowly on SIGTERM
+    temp=$(dirname "$1")/.$(basename "$1" .csv)_3D.Tmp123.stl
+    : >"$temp"
+    trap 'sleep 1; rm -f "$temp"; exit 143' TERM
+    while :; do sleep 0.05; done ;;
 esac
 base=${1%.csv}_3D
 for extension in .stl .ply .vtk .vtp; do : >"$base$extension"; done
@@ -46,6 +56,7 @@ done; done; done
 # A stand-in for outline-extrude-check: tables whose name holds "warn" get four
 # warnings and a note, in the checker's compiler form.
 StubChecker = r"""#!/bin/sh
+[ "$1" = -- ] && shift
 case $1 in
   *warn*)
     for line in 2 5 9 14; do echo "$1:$line: warning: stub warning $line [stub]"; done
@@ -57,6 +68,8 @@ echo "$1: no warning"
 """
 
 ControlCharacter = re.compile(r"[\x00-\x09\x0b-\x1f\x7f]")
+# A converter's temporary file: FOLDER/.STEM.XXXXXX.EXT.
+TemporaryName = re.compile(r"^\..*_3D.*\.[A-Za-z0-9]{6}\.(stl|ply|vtk|vtp|jpg|png)$")
 
 
 def write_program(path, text):
@@ -75,9 +88,8 @@ class BatchCommandTest(unittest.TestCase):
         write_program(self.converter, StubConverter)
         write_program(self.checker, StubChecker)
         self.log = self.work / "stub.log"
-        self.environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        self.environment["STUB_LOG"] = str(self.log)
-        self.environment["DISPLAY"] = os.environ.get("DISPLAY", ":65000")
+        # The display of the test run, if any; without one the batch starts its own.
+        self.environment = {**os.environ, "STUB_LOG": str(self.log)}
 
     def table(self, name, first_line="ok"):
         (self.maps / name).write_text(first_line + "\n0,0,0\n")
@@ -90,8 +102,9 @@ class BatchCommandTest(unittest.TestCase):
         return words + list(arguments)
 
     def run_batch(self, *arguments, check=True, **options):
+        options.setdefault("env", self.environment)
         return subprocess.run(self.command(*arguments, check=check), cwd=self.work,
-                              capture_output=True, text=True, env=self.environment, **options)
+                              capture_output=True, text=True, **options)
 
     def stub_runs(self):
         if not self.log.exists():
@@ -226,24 +239,27 @@ class BatchCommandTest(unittest.TestCase):
 
     def test_converter_beside_the_batch_and_no_checker(self):
         # Without --converter the outline-extrude beside the batch runs; it fails a
-        # missing table at stage 3 without rendering. A copy of the batch with only the
-        # converter beside it finds no checker: one note.
+        # name that does not end in .csv at stage 2 without rendering. A copy of the
+        # batch with only the converter beside it finds no checker: one note.
         alone = self.work / "bin"
         alone.mkdir()
         shutil.copy(Program, alone / "outline-extrude-batch")
         (alone / "outline-extrude").symlink_to(Path(Program).parent / "outline-extrude")
         environment = {**self.environment, "PATH": "/usr/bin:/bin"}
-        result = subprocess.run([alone / "outline-extrude-batch", "maps/missing.csv"], cwd=self.work,
+        (self.maps / "notes.txt").write_text("x,y,z\n")
+        result = subprocess.run([alone / "outline-extrude-batch", "maps/notes.txt"], cwd=self.work,
                                 capture_output=True, text=True, env=environment)
         self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertEqual(result.stdout.splitlines()[0], "maps/missing.csv: failed at stage 3: "
-                                                        "the table cannot be opened (exit -103)")
-        self.assertEqual([line for line in result.stderr.splitlines() if "note:" in line],
+        self.assertEqual(result.stdout.splitlines()[0], "maps/notes.txt: failed at stage 2: "
+                                                        "the name does not end in .csv (exit -102)")
+        self.assertEqual([line for line in result.stderr.splitlines() if "check" in line],
                          ["outline-extrude-batch: note: no outline-extrude-check found, "
                           "tables are not checked"])
 
     def test_interrupt_stops_converters_and_the_private_display(self):
-        for signal_number, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+        # SIGHUP (the terminal closed) killed the batch with no summary and no list.
+        for signal_number, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143),
+                                      (signal.SIGHUP, 129)):
             with self.subTest(signal=signal_number.name):
                 if self.log.exists():
                     self.log.unlink()
@@ -277,6 +293,376 @@ class BatchCommandTest(unittest.TestCase):
                 self.assertRegex(lines[-1], r"^summary: 0 converted, 0 failed, 0 skipped, "
                                             r"2 stopped, 1 not started, \d+\.\d s$")
                 self.assertEqual((self.work / "failed.txt").read_text(), "")
+
+
+    # --- Faults found at the edges -------------------------------------------------
+
+    def hidden_temporary_files(self, folder):
+        return sorted(p.name for p in folder.iterdir() if TemporaryName.match(p.name))
+
+    def test_failed_list_that_would_replace_a_table_is_refused(self):
+        # "--failed maps/*.csv" (the file name forgotten) used the first table as the
+        # list and replaced its bytes at the end; an unwritable list was found only then.
+        self.table("a.csv")
+        self.table("b.csv")
+        (self.maps / "notes.txt").write_text("ok\n")
+        (self.maps / "hard.txt").hardlink_to(self.maps / "a.csv")
+        (self.maps / "link.txt").symlink_to("a.csv")
+        os.mkfifo(self.work / "pipe")
+        cases = [  # name, arguments, the one line on stderr after "--failed LIST: "
+            ("TableAsList", ["--failed", "maps/a.csv", "maps/b.csv"],
+             "a name ending in .csv is a table's, not a list's"),
+            ("TableAsNulList", ["--failed0", "maps/a.csv", "maps"],
+             "a name ending in .csv is a table's, not a list's"),
+            ("LinkToATable", ["--failed", "maps/link.txt", "maps"],
+             "a name ending in .csv is a table's, not a list's"),
+            ("HardLinkToATable", ["--failed", "maps/hard.txt", "maps"],
+             "that is the file maps/a.csv of the batch"),
+            ("NamedPath", ["--failed", "maps/notes.txt", "maps/notes.txt"],
+             "that is the path maps/notes.txt of the batch"),
+            ("Folder", ["--failed", "maps", "maps/a.csv"], "a folder, not a file"),
+            ("NamedPipe", ["--failed", "pipe", "maps"], "a named pipe, not a regular file"),
+            ("Device", ["--failed", "/dev/full", "maps"], "a device, not a regular file"),
+            ("MissingFolder", ["--failed", "nosuchdir/failed.txt", "maps"],
+             "cannot write in the folder nosuchdir: no such file or directory"),
+        ]
+        before = (self.maps / "a.csv").read_bytes()
+        for name, arguments, problem in cases:
+            with self.subTest(name):
+                result = self.run_batch(*arguments, timeout=30)  # a pipe must not hold it
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(result.stderr.splitlines(),
+                                 [f"outline-extrude-batch: {arguments[0]} {arguments[1]}: {problem}"])
+                self.assertEqual((self.maps / "a.csv").read_bytes(), before)
+                self.assertEqual(self.stub_runs(), [])  # refused before the first table
+        self.assertTrue((self.maps / "link.txt").is_symlink())
+
+    def test_failed_list_replaced_whole(self):
+        # The list is written through a temporary file renamed over it: an earlier list
+        # keeps its mode, a link to it stays a link, and no temporary file is left.
+        self.table("a.csv", "fail")
+        (self.work / "lists").mkdir()
+        (self.work / "lists" / "failed.txt").write_text("old\n")
+        (self.work / "lists" / "failed.txt").chmod(0o640)
+        (self.work / "current.txt").symlink_to("lists/failed.txt")
+        result = self.run_batch("--failed", "current.txt", "maps")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertTrue((self.work / "current.txt").is_symlink())
+        self.assertEqual((self.work / "lists" / "failed.txt").read_text(), "maps/a.csv\n")
+        self.assertEqual((self.work / "lists" / "failed.txt").stat().st_mode & 0o777, 0o640)
+        self.assertEqual(sorted(p.name for p in (self.work / "lists").iterdir()), ["failed.txt"])
+
+    def test_failed_list_on_a_full_disk_keeps_the_earlier_list(self):
+        if os.geteuid() != 0:
+            self.skipTest("a full disk is a small tmpfs mounted for the test: run as root")
+        disk = self.work / "disk"
+        disk.mkdir()
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", disk]).returncode:
+            self.skipTest("tmpfs could not be mounted")
+        self.addCleanup(subprocess.run, ["umount", disk])
+        (disk / "failed.txt").write_text("earlier\n")
+        filler = os.open(disk / "filler", os.O_WRONLY | os.O_CREAT)
+        try:
+            while os.write(filler, b"x" * 4096):
+                pass
+        except OSError:
+            pass  # full
+        finally:
+            os.close(filler)
+        self.table("a.csv", "fail")
+        result = self.run_batch("--failed", str(disk / "failed.txt"), "maps")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(f"outline-extrude-batch: cannot write the list of failed tables "
+                      f"{disk}/failed.txt: no space left on device", result.stderr.splitlines())
+        self.assertEqual((disk / "failed.txt").read_text(), "earlier\n")
+        self.assertEqual(sorted(p.name for p in disk.iterdir()), ["failed.txt", "filler"])
+
+    def test_misspelt_folder_is_reported_as_missing(self):
+        # "outline-extrude-batch nosuchdir" read "failed at stage 2: the name does not
+        # end in .csv": it was given to the converter.
+        self.table("a.csv")
+        result = self.run_batch("--failed", "failed.txt", "maps", "nosuchdir", "maps/a.csv/x")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[:2], ["nosuchdir: no such file or directory",
+                                     "maps/a.csv/x: not a directory"])
+        self.assertRegex(lines[2], r"^maps/a\.csv: ok, 58 files")
+        self.assertRegex(lines[3], r"^summary: 1 converted, 2 failed, 0 skipped, ")
+        self.assertEqual([run[2] for run in self.stub_runs()], ["maps/a.csv"])
+        self.assertEqual((self.work / "failed.txt").read_text(), "nosuchdir\nmaps/a.csv/x\n")
+
+    def test_tables_reached_through_symbolic_links(self):
+        # d2/a.csv -> ../d1/a.csv and d1/latest.csv -> a.csv were dropped as copies of
+        # d1/a.csv, though each has outputs of its own; a linked sub-folder was passed
+        # over in silence.
+        d1, d2 = self.work / "d1", self.work / "d2"
+        d1.mkdir()
+        d2.mkdir()
+        (d1 / "a.csv").write_text("ok\n")
+        (d1 / "latest.csv").symlink_to("a.csv")
+        (d2 / "a.csv").symlink_to("../d1/a.csv")
+        (d1 / "back").symlink_to("..")  # a loop, were it followed
+        result = self.run_batch("-r", "d1", "d2", "./d1/a.csv", "d1/../d1/latest.csv")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(run[2] for run in self.stub_runs()),
+                         ["d1/a.csv", "d1/latest.csv", "d2/a.csv"])
+        for made in ("d1/a_3D.stl", "d1/latest_3D.stl", "d2/a_3D.stl"):
+            self.assertTrue((self.work / made).is_file(), made)
+        self.assertEqual([line for line in result.stderr.splitlines() if "not followed" in line],
+                         ["outline-extrude-batch: note: not followed: linked folder d1/back; "
+                          "name it to include it"])
+
+    def test_unreadable_sub_folder_fails_the_batch(self):
+        # -r passed over a sub-folder it could not read and ended with status 0.
+        self.table("a.csv")
+        locked = self.maps / "locked"
+        locked.mkdir()
+        (locked / "hidden.csv").write_text("ok\n")
+        locked.chmod(0)
+        self.addCleanup(locked.chmod, 0o755)
+        user = {}
+        if os.geteuid() == 0:  # root reads every folder: the batch runs as nobody
+            for folder, _, files in os.walk(self.work):
+                os.chown(folder, 65534, 65534)
+                for name in files:
+                    os.chown(os.path.join(folder, name), 65534, 65534)
+            user = {"user": 65534, "group": 65534, "extra_groups": []}
+        result = self.run_batch("-r", "maps", **user)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("outline-extrude-batch: cannot read the folder maps/locked: permission denied",
+                      result.stderr.splitlines())
+        self.assertRegex(result.stdout, r"^maps/a\.csv: ok, 58 files")
+
+    def test_table_whose_name_starts_with_a_dash_is_checked(self):
+        # The checker took "-lead.csv" for an option: "the check failed (status 2)".
+        checker = Path(Program).parent / "outline-extrude-check"
+        shutil.copy(Path(__file__).parent.parent / "data" / "check_self_crossing.csv",
+                    self.work / "-lead.csv")
+        result = subprocess.run([Program, "--converter", str(self.converter), "--checker",
+                                 str(checker), "--", "-lead.csv"], cwd=self.work,
+                                capture_output=True, text=True, env=self.environment)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertRegex(lines[0], r"^-lead\.csv: ok, 58 files, \d+\.\d s, \d+ check warnings?$")
+        self.assertRegex(lines[1], r"^-lead\.csv:\d+: warning: ")
+
+    def test_names_with_escapes_and_newlines(self):
+        # A name's escape sequences reached the terminal raw, and a newline split its
+        # report line and the --failed list.
+        escaping = "esc\x1b]0;title\x07\x1b[2J.csv"
+        splitting = "new\nline.csv"
+        for name in (escaping, splitting):
+            self.table(name, "fail")
+        self.table("ok\x1b[31m.csv")
+        controller, terminal = pty.openpty()
+        try:
+            batch = subprocess.run(self.command("-j", "1", "--failed", "failed.txt", "maps"),
+                                   cwd=self.work, stdout=terminal, stderr=terminal,
+                                   env=self.environment)
+            os.close(terminal)
+            terminal = None
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(controller, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+        finally:
+            os.close(controller)
+            if terminal is not None:
+                os.close(terminal)
+        self.assertEqual(batch.returncode, 1)
+        self.assertNotIn(b"\x1b", shown.replace(b"\r\x1b[K", b""), shown)
+        self.assertNotIn(b"\x07", shown)
+        lines = shown.replace(b"\r\x1b[K", b"\n").decode().splitlines()
+        self.assertIn("maps/esc\\x1b]0;title\\x07\\x1b[2J.csv: failed at stage 4: "
+                      "no outline could be built (exit -104)", lines)
+        self.assertIn("maps/new\\x0aline.csv: failed at stage 4: "
+                      "no outline could be built (exit -104)", lines)
+        self.assertIn("outline-extrude-batch: maps/new\\x0aline.csv: a name holding a newline is "
+                      "left out of the --failed list (use --failed0)", lines)
+        self.assertEqual((self.work / "failed.txt").read_text(), f"maps/{escaping}\n")
+
+        # --failed0 carries every name, and xargs -0 gives them back to the batch.
+        result = self.run_batch("--failed0", "failed0", "maps")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(sorted((self.work / "failed0").read_bytes().split(b"\0")),
+                         sorted([b"", f"maps/{escaping}".encode(), f"maps/{splitting}".encode()]))
+        again = subprocess.run(["xargs", "-0", "-a", "failed0"] + self.command("--no-check"),
+                               cwd=self.work, capture_output=True, text=True, env=self.environment)
+        self.assertEqual(again.returncode, 123)  # xargs: the batch ended with status 1
+        self.assertEqual(sorted(again.stdout.splitlines()[:-1]), [
+            "maps/esc\\x1b]0;title\\x07\\x1b[2J.csv: failed at stage 4: no outline could be built "
+            "(exit -104)",
+            "maps/new\\x0aline.csv: failed at stage 4: no outline could be built (exit -104)"])
+
+    def test_failed_write_to_standard_output(self):
+        # "> /dev/full", a closed output and a reader gone all ended with status 0.
+        self.table("a.csv")
+        close_output = {"preexec_fn": lambda: os.close(1)}
+        cases = [  # name, arguments, how standard output is given, reason
+            ("HelpToAFullDisk", ["--help"], {"stdout": "/dev/full"}, "no space left on device"),
+            ("VersionToAFullDisk", ["--version"], {"stdout": "/dev/full"},
+             "no space left on device"),
+            ("ReportToAFullDisk", ["maps"], {"stdout": "/dev/full"}, "no space left on device"),
+            ("ReportToAClosedOutput", ["maps"], close_output, "bad file descriptor"),
+            ("HelpToAClosedOutput", ["--help"], close_output, "bad file descriptor"),
+        ]
+        for name, arguments, output, reason in cases:
+            with self.subTest(name):
+                options = dict(output)
+                if "stdout" in options:
+                    options["stdout"] = open(options["stdout"], "w")
+                try:
+                    result = subprocess.run(self.command(*arguments), cwd=self.work,
+                                            stderr=subprocess.PIPE, text=True,
+                                            env=self.environment, timeout=60, **options)
+                finally:
+                    if "stdout" in options:
+                        options["stdout"].close()
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(f"outline-extrude-batch: cannot write to standard output: {reason}",
+                              result.stderr.splitlines())
+
+    def test_failed_write_mid_batch_stops_it_as_an_interrupt(self):
+        # The reader of the report goes away while a table converts: no new table, the
+        # running converter stopped, the failure list written, status 2.
+        self.table("a.csv", "slow")
+        self.table("b.csv")
+        self.table("c.csv")
+        batch = subprocess.Popen(self.command("-j", "2", "--no-check", "--failed", "failed.txt",
+                                              "maps", check=False), cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 env=self.environment)
+        batch.stdout.close()  # the reader is gone: the first line gets EPIPE
+        stderr = batch.communicate(timeout=60)[1].decode()
+        self.assertEqual(batch.returncode, 2, stderr)
+        self.assertIn("outline-extrude-batch: cannot write to standard output: broken pipe",
+                      stderr.splitlines())
+        runs = self.stub_runs()
+        self.assertEqual(sorted(run[2] for run in runs), ["maps/a.csv", "maps/b.csv"])
+        time.sleep(0.2)
+        self.assertFalse([int(run[0]) for run in runs if alive(int(run[0]))])
+        self.assertEqual((self.work / "failed.txt").read_text(), "")
+
+    def test_interrupt_heard_while_nobody_reads_the_report(self):
+        # With standard output a pipe nobody read, the batch waited in write() with
+        # its signals blocked: Ctrl-C and SIGTERM went unheard.
+        long_name = "t" * 200
+        for number in range(40):
+            self.table(f"{long_name}{number:02}.csv")
+        self.table("zz.csv", "slow")
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ: room for a few lines only
+        try:
+            batch = subprocess.Popen(self.command("-j", "2", "--failed", "failed.txt", "maps"),
+                                     cwd=self.work, stdout=write_end, stderr=subprocess.PIPE,
+                                     env=self.environment)
+            os.close(write_end)
+            deadline = time.monotonic() + 60
+            while len(self.stub_runs()) < 2 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            time.sleep(1)  # the pipe is full by now
+            batch.send_signal(signal.SIGTERM)
+            stderr = batch.communicate(timeout=30)[1].decode()
+        finally:
+            os.close(read_end)
+        self.assertEqual(batch.returncode, 143, stderr)
+        time.sleep(0.2)
+        self.assertFalse([int(run[0]) for run in self.stub_runs() if alive(int(run[0]))])
+        self.assertLess(len(self.stub_runs()), 41)  # not every table converted
+        self.assertEqual((self.work / "failed.txt").read_text(), "")
+
+    def test_converter_that_is_not_executable(self):
+        plain = self.work / "plain"
+        plain.write_text("#!/bin/sh\n")
+        result = subprocess.run([Program, "--converter", "./plain", "maps"], cwd=self.work,
+                                capture_output=True, text=True, env=self.environment)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, "outline-extrude-batch: cannot run the converter ./plain: "
+                                        "not an executable file\n")
+
+    def test_ignored_hangup_and_interrupt_stay_ignored(self):
+        # Under nohup (SIGHUP ignored) or as a background job of a script (SIGINT
+        # ignored), the batch and its converters must live through that signal.
+        for signal_number in (signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=signal_number.name):
+                if self.log.exists():
+                    self.log.unlink()
+                self.table("n1.csv", "nap")
+                self.table("n2.csv", "nap")
+                batch = subprocess.Popen(
+                    self.command("-j", "2", "maps"), cwd=self.work, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE, text=True, env=self.environment,
+                    preexec_fn=lambda: signal.signal(signal_number, signal.SIG_IGN))
+                deadline = time.monotonic() + 60
+                while len(self.stub_runs()) < 2 and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                converters = [int(run[0]) for run in self.stub_runs()]
+                ignored = [int(Path(f"/proc/{pid}/status").read_text().split("SigIgn:")[1].split()[0], 16)
+                           for pid in converters]
+                for pid in [batch.pid] + converters:
+                    os.kill(pid, signal_number)
+                stdout, stderr = batch.communicate(timeout=60)
+                self.assertEqual(batch.returncode, 0, stderr)
+                self.assertRegex(stdout.splitlines()[-1], r"^summary: 2 converted, 0 failed, ")
+                for mask in ignored:
+                    self.assertTrue(mask & (1 << (signal_number - 1)), hex(mask))
+
+    def test_double_interrupt_leaves_no_temporary_file(self):
+        # A second Ctrl-C within milliseconds sent SIGKILL before the converter's own
+        # handler had removed its temporary files: hidden files were left behind.
+        self.table("t1.csv", "slow-temp")
+        self.table("t2.csv", "slow-temp")
+        earlier = self.maps / ".t1_3D.Old123.stl"  # another run's, older than this one
+        earlier.write_text("")
+        os.utime(earlier, (time.time() - 3600, time.time() - 3600))
+        for round_number in range(3):
+            with self.subTest(round=round_number):
+                if self.log.exists():
+                    self.log.unlink()
+                batch = subprocess.Popen(self.command("-j", "2", "maps"), cwd=self.work,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                         text=True, env=self.environment)
+                deadline = time.monotonic() + 60
+                while ((len(self.stub_runs()) < 2 or
+                        len(self.hidden_temporary_files(self.maps)) < 3) and
+                       time.monotonic() < deadline):
+                    time.sleep(0.02)
+                batch.send_signal(signal.SIGINT)
+                time.sleep(0.02)
+                batch.send_signal(signal.SIGINT)
+                stdout, stderr = batch.communicate(timeout=60)
+                self.assertEqual(batch.returncode, 130, stderr)
+                self.assertRegex(stdout.splitlines()[-1], r"^summary: .* 2 stopped, ")
+                self.assertEqual(self.hidden_temporary_files(self.maps), [earlier.name])
+
+    def test_display_without_opengl_gets_a_private_one(self):
+        # A display without GLX was taken as usable: every table failed at stage 9.
+        xvfb = shutil.which("Xvfb")
+        if not xvfb:
+            self.skipTest("no Xvfb")
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-extension", "GLX",
+                                   "-nolisten", "tcp", "-screen", "0", "640x480x24"],
+                                  pass_fds=[write_end], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.addCleanup(server.wait)
+        self.addCleanup(server.terminate)
+        with os.fdopen(read_end) as numbers:
+            display = ":" + numbers.readline().strip()
+        self.table("a.csv")
+        result = self.run_batch("maps", env={**self.environment, "DISPLAY": display})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"outline-extrude-batch: note: the display {display} has no OpenGL (GLX); "
+                      "starting a private Xvfb", result.stderr.splitlines())
+        converted_on = self.stub_runs()[0][1]
+        self.assertTrue(converted_on.startswith(":"), converted_on)
+        self.assertNotEqual(converted_on, display)
 
 
 if __name__ == "__main__":
