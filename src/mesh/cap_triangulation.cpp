@@ -241,12 +241,6 @@ class EarClipper {
 
 }  // namespace
 
-double AngleBetweenDegrees(double u[3], double v[3]) {
-  Normalise(u);
-  Normalise(v);
-  return AngleOfUnitVectors(u, v);
-}
-
 bool TriangulateCaps(const Outline& outline, vtkPoints* points, vtkCellArray* cells) {
   if (!IsUsableOutline(outline, points, cells)) return false;
   if (outline.size() == 3) {

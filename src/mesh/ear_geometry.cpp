@@ -1,7 +1,5 @@
 #include "mesh/ear_geometry.h"
 
-#include "mesh/cap_triangulation.h"
-
 #include <algorithm>
 
 namespace {
