@@ -143,7 +143,7 @@ class OutlineFindings {
   }
 
   void CheckPrecision() {
-    std::vector<PlanPoint> exact;
+    std::vector<Plan> exact;
     exact.reserve(corners_.size());
     for (const std::int32_t id : corners_) exact.push_back(lines_.RowPlans()[id / 2]);
     const PrecisionShift shift = LargestPrecisionShift(exact);

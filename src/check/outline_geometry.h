@@ -4,6 +4,7 @@
 #pragma once
 
 #include "input/outline_types.h"
+#include "mesh/plan_vectors.h"  // Plan
 
 #include <vtkType.h>
 
@@ -12,12 +13,6 @@
 
 class vtkCellArray;
 class vtkPoints;
-
-// A plan position in double precision.
-struct PlanPoint {
-  double x;
-  double y;
-};
 
 // Twice the signed plan area of the corners (shoelace): negative when they run
 // clockwise seen from +Z, positive counter-clockwise, zero when degenerate.
@@ -33,7 +28,7 @@ struct PrecisionShift {
   std::size_t position = 0;  // index into the corners
   double outlineSize = 0;    // diagonal of the bounding box of the positions as read
 };
-PrecisionShift LargestPrecisionShift(const std::vector<PlanPoint>& exactPositions);
+PrecisionShift LargestPrecisionShift(const std::vector<Plan>& exactPositions);
 
 // A pair of corner positions (repeat) or edge start positions (touch, cross) that
 // keeps the clipper from finishing a cap; an edge runs from its position to the next.
