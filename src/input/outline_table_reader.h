@@ -2,7 +2,8 @@
 // points, the "Group" and "RGB" point arrays of a PrismMesh and the list of outlines.
 // Adds no triangles and never reorders or closes an outline. Coordinates and heights
 // are stored in single precision: a real beyond its range (such as 1e39) is malformed,
-// like one beyond double range.
+// like one beyond double range. Walks the format line by line; the rows it reads are
+// stored by point_columns.h.
 #pragma once
 
 #include "input/outline_types.h"
