@@ -45,6 +45,11 @@ std::vector<std::string> OutputNames(const std::string& tablePath);
 constexpr std::size_t TemporaryRandomLength = 6;
 constexpr std::size_t FileNameLimit = 255;
 
+// The temporary file name (no folder) of the output file `outputFileName` (no folder)
+// with `randomPart`: ".STEM.RANDOM.EXT", EXT being the last four bytes of the name (all
+// of a shorter one) and STEM what comes before, cut to fit.
+std::string TemporaryFileName(std::string_view outputFileName, std::string_view randomPart);
+
 // True when `fileName` (no folder) has that temporary form for the output file
-// `outputFileName` (no folder).
+// `outputFileName` (no folder), with TemporaryRandomLength letters or digits.
 bool IsTemporaryNameOf(std::string_view fileName, std::string_view outputFileName);
