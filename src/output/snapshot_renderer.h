@@ -3,14 +3,13 @@
 // JPEG (three channels, gradient background). Every scene object lives for one call.
 #pragma once
 
+#include "output/snapshot_scene.h"  // ImageWidth, ImageHeight
+
 #include <string>
 
 class vtkJPEGWriter;
 class vtkPNGWriter;
 class vtkPolyData;
-
-constexpr int ImageWidth = 1200;
-constexpr int ImageHeight = 800;
 
 // Renders `mesh` (not null) and writes the picture to `name` with a new image writer
 // of class Writer. True exactly when the capture gave an image and the writer reports
