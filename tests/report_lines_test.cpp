@@ -1,7 +1,7 @@
 // Report lines: each kind of table line, with the stage decoded from the converter's
 // status, the check's warnings, the summary, durations, and the check output read.
 #include "batch/report_lines.h"
-#include "batch/table_check.h"
+#include "batch/check_output.h"
 
 #include "names/stages.h"
 
@@ -94,10 +94,10 @@ const LineCase LineCases[] = {
      "(status 2)"},
 };
 
-TEST(TableLine, OneLinePerKindOfOutcome) {
+TEST(OutcomeLine, OneLinePerKindOfOutcome) {
   for (const LineCase& entry : LineCases) {
     SCOPED_TRACE(entry.name);
-    EXPECT_EQ(TableLine(entry.outcome), entry.line);
+    EXPECT_EQ(OutcomeLine(entry.outcome), entry.line);
   }
 }
 

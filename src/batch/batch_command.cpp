@@ -167,7 +167,7 @@ std::vector<std::string> Batch::TablesToConvert(const std::vector<std::string>& 
     outcome.table = table;
     outcome.result = TableResult::Skipped;
     outcome.fileCount = OutputFileCount;
-    PrintLine(TableLine(outcome));
+    PrintLine(OutcomeLine(outcome));
     Tally(tally_, outcome);
   }
   return toConvert;
@@ -201,7 +201,7 @@ bool Batch::TableFinished(const TableOutcome& outcome) {
   if (!outcome.messages.empty() && outcome.result != TableResult::Stopped) {
     ForwardMessages(outcome.messages);
   }
-  bool printed = PrintLine(TableLine(outcome));
+  bool printed = PrintLine(OutcomeLine(outcome));
   for (const std::string& warning : WarningLines(outcome)) printed = printed && PrintLine(warning);
   return printed;
 }

@@ -2,7 +2,7 @@
 
 #include "batch/child_process.h"
 #include "batch/leftover_files.h"
-#include "batch/table_check.h"
+#include "batch/check_output.h"
 #include "batch/table_discovery.h"
 
 #include <poll.h>

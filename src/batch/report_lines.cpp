@@ -68,7 +68,7 @@ std::string DescribeFailedStatus(int exitStatus) {
          std::to_string(ExitCodeFor(*stage, 1)) + ")";
 }
 
-std::string TableLine(const TableOutcome& outcome) {
+std::string OutcomeLine(const TableOutcome& outcome) {
   std::string line = outcome.table + ": ";
   switch (outcome.result) {
     case TableResult::Converted:

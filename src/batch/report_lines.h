@@ -4,7 +4,7 @@
 // Formats only: nothing is printed here.
 #pragma once
 
-#include "batch/table_check.h"
+#include "batch/check_output.h"
 
 #include <string>
 #include <vector>
@@ -36,7 +36,7 @@ TableOutcome OutcomeOfWaitStatus(const std::string& table, int waitStatus, bool 
 // The one line of a finished table, without a newline: "T: ok, 58 files, 9.4 s",
 // "T: failed at stage 4: no outline could be built (exit -104)", "T: killed by signal
 // 9 (SIGKILL)", with ", 2 check warnings" when the check found any.
-std::string TableLine(const TableOutcome& outcome);
+std::string OutcomeLine(const TableOutcome& outcome);
 
 // The lines below a table's line: its first warnings as the checker printed them.
 std::vector<std::string> WarningLines(const TableOutcome& outcome);

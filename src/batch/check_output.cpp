@@ -1,4 +1,4 @@
-#include "batch/table_check.h"
+#include "batch/check_output.h"
 
 #include <sstream>
 

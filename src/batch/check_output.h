@@ -1,4 +1,4 @@
-// Table check: reads what the table checker (outline-extrude-check) printed about one
+// Check output: reads what the table checker (outline-extrude-check) printed about one
 // table. The checker writes one diagnostic a line in compiler form,
 // "TABLE:LINE: warning: MESSAGE [CODE]" or "TABLE:LINE: note: ...", then a summary line;
 // it exits 0 without warnings, 1 with warnings and 2 when it cannot read the table.
