@@ -9,6 +9,7 @@
 #include "app/view_sweep.h"
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
+#include "names/output_names.h"
 #include "output/snapshot_scene.h"
 
 #include <vtkActor.h>

@@ -3,8 +3,6 @@
 // first failure into the exit code. Prints nothing of its own.
 #pragma once
 
-#include "names/output_names.h"  // BaseName
-
 // Runs the batch and returns its 32-bit exit code: 0 on success or when no table is
 // named, -1 when argc is below 1, otherwise -(stage + 100 * i) for the first stage
 // (2 to 10) that failed, for the table at argument position i.

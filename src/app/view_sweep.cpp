@@ -1,7 +1,7 @@
 #include "app/view_sweep.h"
 
+#include "names/output_names.h"
 #include "names/stages.h"
-
 #include "output/failure_report.h"
 #include "output/output_dispatcher.h"
 

@@ -4,8 +4,6 @@
 // itself is only read.
 #pragma once
 
-#include "names/output_names.h"
-
 #include <vtkSmartPointer.h>
 
 #include <string>

@@ -4,13 +4,13 @@
 #include "names/printable_text.h"
 
 #include "batch/batch_options.h"
-#include "batch/child_process.h"
 #include "batch/failed_list.h"
 #include "batch/job_runner.h"
-#include "batch/private_display.h"
 #include "batch/progress_display.h"
 #include "batch/report_lines.h"
 #include "batch/table_discovery.h"
+#include "processes/child_process.h"
+#include "processes/private_display.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -207,7 +207,8 @@ bool Batch::TableFinished(const TableOutcome& outcome) {
 }
 
 bool Batch::ConvertTables(const std::vector<std::string>& tables) {
-  BatchSignals signals;
+  // The stop signals of a batch; SIGQUIT keeps its default.
+  StopSignals signals({SIGINT, SIGTERM, SIGHUP});
   if (!signals.IsReady()) {
     Complain("cannot set up signal handling");
     return false;
@@ -225,7 +226,8 @@ bool Batch::ConvertTables(const std::vector<std::string>& tables) {
   RunCallbacks callbacks;
   callbacks.onFinished = [&](const TableOutcome& outcome) {
     // Output that nobody reads, and a stop signal waiting: the report ends here.
-    reportStalled_ = reportStalled_ || !WaitForRoom(STDOUT_FILENO) || !WaitForRoom(STDERR_FILENO);
+    reportStalled_ = reportStalled_ || !WaitForRoom(STDOUT_FILENO, signals) ||
+                     !WaitForRoom(STDERR_FILENO, signals);
     if (!reportStalled_) progress.Clear();
     // A report that cannot be written stops the batch, as an interrupt would.
     const bool printed = TableFinished(outcome);
@@ -243,7 +245,7 @@ bool Batch::ConvertTables(const std::vector<std::string>& tables) {
   };
   settings_.tick = progress.IsLive();
   progress.Redraw(counts);
-  result_ = RunJobs(tables, settings_, signals.Fd(), callbacks);
+  result_ = RunJobs(tables, settings_, signals, callbacks);
   progress.Clear();
   progressFailed_ = progress.HasFailed();
   display.Stop();

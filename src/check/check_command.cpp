@@ -1,9 +1,9 @@
 #include "check/check_command.h"
 
-#include "app/driver.h"
 #include "check/compiler_report.h"
 #include "check/json_report.h"
 #include "check/table_check.h"
+#include "names/output_names.h"
 #include "names/printable_text.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // Other tools parse the finding lines: keep their form.
 #pragma once
 
-#include "check/table_check.h"
+#include "check/check_result.h"
 
 #include <string>
 

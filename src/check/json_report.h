@@ -5,7 +5,7 @@
 // as the code point of the same number (\u00XX).
 #pragma once
 
-#include "check/table_check.h"
+#include "check/check_result.h"
 
 #include <string>
 #include <string_view>

@@ -4,8 +4,8 @@
 // cut short, mixed separators, colours that fall back.
 #pragma once
 
+#include "check/check_result.h"
 #include "check/outline_geometry.h"
-#include "check/table_check.h"
 #include "input/outline_table_reader.h"
 
 #include <cstdint>

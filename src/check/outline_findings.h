@@ -4,8 +4,8 @@
 // incomplete caps, precision loss, inverted heights, a dropped closing row.
 #pragma once
 
+#include "check/check_result.h"
 #include "check/line_findings.h"
-#include "check/table_check.h"
 #include "input/outline_types.h"
 
 class vtkPoints;

@@ -9,18 +9,6 @@
 
 #include <algorithm>
 
-std::size_t TableCheck::WarningCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(findings.begin(), findings.end(),
-                    [](const Finding& f) { return f.severity == Severity::Warning; }));
-}
-
-std::size_t TableCheck::CompletelyCappedCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(outlines.begin(), outlines.end(),
-                    [](const OutlineCheck& o) { return o.caps == CapState::Complete; }));
-}
-
 bool CheckTable(const std::string& path, TableCheck& result) {
   result = TableCheck{};
   result.table = path;

@@ -1,7 +1,7 @@
 // Child processes: where a program is found (a path, beside the batch, PATH), and
 // what a child gets: its own process group, the output file, an empty signal mask,
 // the signals ignored by the batch still ignored, status 127 when it cannot run.
-#include "batch/child_process.h"
+#include "processes/child_process.h"
 
 #include "support/scratch_directory.h"
 

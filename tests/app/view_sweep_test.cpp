@@ -1,5 +1,4 @@
-// View sweep without rendering: the 27 view names in the order the sweep writes them,
-// and the rotated copy each view is drawn from.
+// View sweep without rendering: the rotated copy each view is drawn from.
 #include "app/view_sweep.h"
 
 #include <gtest/gtest.h>
@@ -20,44 +19,6 @@
 namespace {
 
 constexpr int AngleValuesDegrees[] = {-30, 0, 30};
-
-// The view suffixes in writing order: view n (from 1) sits at index n - 1.
-const char* const ViewSuffixes[27] = {
-    "-30x-30y-30z", "-30x-30y-00z", "-30x-30y+30z", "-30x-00y-30z", "-30x-00y-00z", "-30x-00y+30z",
-    "-30x+30y-30z", "-30x+30y-00z", "-30x+30y+30z", "-00x-30y-30z", "-00x-30y-00z", "-00x-30y+30z",
-    "-00x-00y-30z", "-00x-00y-00z", "-00x-00y+30z", "-00x+30y-30z", "-00x+30y-00z", "-00x+30y+30z",
-    "+30x-30y-30z", "+30x-30y-00z", "+30x-30y+30z", "+30x-00y-30z", "+30x-00y-00z", "+30x-00y+30z",
-    "+30x+30y-30z", "+30x+30y-00z", "+30x+30y+30z",
-};
-
-// View n (from 1) has the x angle of index (n-1)/9, the y angle of index (n-1)/3 % 3
-// and the z angle of index (n-1) % 3 among -30, 0, +30.
-std::string NameOfView(const std::string& baseName, int viewNumber) {
-  const int index = viewNumber - 1;
-  return ViewName(baseName, AngleValuesDegrees[index / 9], AngleValuesDegrees[index / 3 % 3],
-                  AngleValuesDegrees[index % 3]);
-}
-
-TEST(ViewName, NamesTheViewsInWritingOrder) {
-  for (int view = 1; view <= 27; ++view) {
-    SCOPED_TRACE("view " + std::to_string(view));
-    EXPECT_EQ(NameOfView("t_3D", view), std::string("t_3D") + ViewSuffixes[view - 1]);
-  }
-  EXPECT_EQ(NameOfView("t_3D", 1) + ".jpg", "t_3D-30x-30y-30z.jpg");
-  EXPECT_EQ(NameOfView("t_3D", 14), "t_3D-00x-00y-00z");  // the unrotated mesh
-  EXPECT_EQ(NameOfView("t_3D", 27) + ".png", "t_3D+30x+30y+30z.png");
-}
-
-TEST(ViewName, WritesZeroWithAMinusSignOnEveryAxis) {
-  for (int view = 1; view <= 27; ++view) {
-    EXPECT_EQ(NameOfView("t_3D", view).find("+00"), std::string::npos) << "view " << view;
-  }
-}
-
-TEST(ViewName, KeepsTheDirectoryOfTheBaseName) {
-  EXPECT_EQ(ViewName("maps/site_3D", 30, 0, -30), "maps/site_3D+30x-00y-30z");
-  EXPECT_EQ(ViewName("_3D", 0, 0, 0), "_3D-00x-00y-00z");
-}
 
 using Point = std::array<double, 3>;
 

@@ -1,7 +1,8 @@
-// Job runner's signals: the stop signals and SIGCHLD are blocked while the batch runs,
-// an ignored one is left alone (nohup), and the mask comes back afterwards with a stop
-// signal that came meanwhile taken, not delivered.
-#include "batch/job_runner.h"
+// Stop signals: the stop signals and SIGCHLD are blocked while a command runs its
+// children (here the batch's: SIGINT, SIGTERM, SIGHUP), an ignored one is left alone
+// (nohup), and the mask comes back afterwards with a stop signal that came meanwhile
+// taken, not delivered.
+#include "processes/stop_signals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,10 @@ bool IsBlocked(int signalNumber) {
   return sigismember(&mask, signalNumber) == 1;
 }
 
-TEST(BatchSignals, BlockedWhileTheBatchRunsThenGivenBack) {
+TEST(StopSignals, BlockedWhileTheBatchRunsThenGivenBack) {
   ASSERT_FALSE(IsBlocked(SIGHUP));
   {
-    BatchSignals signals;
+    StopSignals signals({SIGINT, SIGTERM, SIGHUP});
     ASSERT_TRUE(signals.IsReady());
     for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) EXPECT_TRUE(IsBlocked(number));
     EXPECT_EQ(signals.Restore(), 0);
@@ -29,19 +30,19 @@ TEST(BatchSignals, BlockedWhileTheBatchRunsThenGivenBack) {
   EXPECT_FALSE(IsBlocked(SIGCHLD));
 }
 
-TEST(BatchSignals, StopSignalThatCameLateIsTakenNotDelivered) {
-  BatchSignals signals;
+TEST(StopSignals, StopSignalThatCameLateIsTakenNotDelivered) {
+  StopSignals signals({SIGINT, SIGTERM, SIGHUP});
   ASSERT_TRUE(signals.IsReady());
   raise(SIGHUP);  // would end this test process, were it delivered
   EXPECT_EQ(signals.Restore(), SIGHUP);
 }
 
-TEST(BatchSignals, IgnoredSignalIsLeftIgnored) {
+TEST(StopSignals, IgnoredSignalIsLeftIgnored) {
   struct sigaction ignore = {}, previous = {}, during = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &previous);
   {
-    BatchSignals signals;
+    StopSignals signals({SIGINT, SIGTERM, SIGHUP});
     EXPECT_FALSE(IsBlocked(SIGINT));  // a blocked signal would be queued even so
     EXPECT_TRUE(IsBlocked(SIGTERM));
     raise(SIGINT);
@@ -50,6 +51,19 @@ TEST(BatchSignals, IgnoredSignalIsLeftIgnored) {
   }
   sigaction(SIGINT, &previous, nullptr);
   EXPECT_EQ(during.sa_handler, SIG_IGN);
+}
+
+// With-display's set: SIGQUIT among them, SIGINT not; a stop signal waits, unread,
+// until it is taken.
+TEST(StopSignals, OnlyTheGivenSignalsAreTakenOver) {
+  StopSignals signals({SIGHUP, SIGQUIT});
+  ASSERT_TRUE(signals.IsReady());
+  EXPECT_TRUE(IsBlocked(SIGQUIT));
+  EXPECT_FALSE(IsBlocked(SIGINT));
+  EXPECT_FALSE(signals.IsStopPending());
+  raise(SIGQUIT);  // would end this test process, were it delivered
+  EXPECT_TRUE(signals.IsStopPending());
+  EXPECT_EQ(signals.Restore(), SIGQUIT);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "batch/child_process.h"
+#include "processes/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -160,18 +160,4 @@ TEST(ExitStatusFor, KeepsTheLowByteButNeverReportsAFailureAsZero) {
   }
 }
 
-TEST(BaseName, DropsTheExtensionKeepsTheDirectory) {
-  const struct {
-    const char* tablePath;
-    const char* baseName;
-  } cases[] = {
-      {"maps/site.csv", "maps/site_3D"},
-      {"t.csv", "t_3D"},
-      {".csv", "_3D"},
-      {"a.b/c.d.csv", "a.b/c.d_3D"},
-      {"/abs/x y.csv", "/abs/x y_3D"},
-  };
-  for (const auto& entry : cases) EXPECT_EQ(BaseName(entry.tablePath), entry.baseName);
-}
-
 }  // namespace

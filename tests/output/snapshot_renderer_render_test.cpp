@@ -1,12 +1,14 @@
 // Snapshot renderer: pictures read back with the library's image readers, their size,
 // channels, background and the mesh's own colours; failures when the file cannot be
-// written. Needs an X display (run under scripts/with-display).
+// written, on a full disk among them (a tmpfs mounted for the test: root only, skipped
+// otherwise). Needs an X display (run under outline-extrude-with-display).
 #include "output/snapshot_renderer.h"
 
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
 #include "support/read_back.h"
 #include "support/scratch_directory.h"
+#include "support/small_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,24 @@ TEST(WriteSnapshot, FailsInADirectoryThatDoesNotExist) {
   EXPECT_FALSE(WriteSnapshot<vtkPNGWriter>(directory.File("missing/view.png"), mesh));
   EXPECT_FALSE(WriteSnapshot<vtkJPEGWriter>(directory.File("missing/view.jpg"), mesh));
   EXPECT_FALSE(std::filesystem::exists(directory.File("missing")));
+}
+
+// Each image writer, with no byte left on the disk, reports the failure, so the picture
+// fails, and deletes the file it began.
+TEST(WriteSnapshot, EveryImageWriterFailsOnAFullDisk) {
+  const SmallDisk disk(4 * SmallDisk::PageSize);
+  if (!disk.IsMounted()) {
+    GTEST_SKIP() << NoSmallDisk;
+  }
+  disk.LeaveFree(0);
+  const vtkSmartPointer<vtkPolyData> mesh = RedSquarePrism();
+  const std::filesystem::path jpeg = disk.Path() / "view.jpg";
+  const std::filesystem::path png = disk.Path() / "view.png";
+  EXPECT_FALSE(WriteSnapshot<vtkJPEGWriter>(jpeg.string(), mesh));
+  EXPECT_FALSE(WriteSnapshot<vtkPNGWriter>(png.string(), mesh));
+  for (const std::filesystem::path& path : {jpeg, png}) {
+    EXPECT_FALSE(std::filesystem::exists(path)) << path << ": the writer leaves what it began";
+  }
 }
 
 }  // namespace

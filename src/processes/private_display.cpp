@@ -1,6 +1,6 @@
-#include "batch/private_display.h"
+#include "processes/private_display.h"
 
-#include "batch/child_process.h"
+#include "processes/child_process.h"
 
 #include <X11/Xlib.h>
 #include <fcntl.h>

@@ -3,6 +3,7 @@
 #include "app/driver.h"
 
 #include "app/view_sweep.h"
+#include "names/output_names.h"
 #include "support/read_file.h"
 #include "support/run_program.h"
 #include "support/scoped_process_state.h"
