@@ -27,6 +27,7 @@
 #include <string>
 #include <type_traits>
 
+namespace outline_extrude {
 namespace {
 
 // One picture, with the scene and the capture of the snapshot renderer.
@@ -48,7 +49,7 @@ void RenderPicture(const std::string& name, vtkPolyData* mesh) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RenderFloor(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: render_floor TABLE.csv OUTPUT_BASE\n");
     return 2;
@@ -72,3 +73,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace outline_extrude
+
+int main(int argc, char** argv) { return outline_extrude::RenderFloor(argc, argv); }

@@ -9,6 +9,8 @@
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
+namespace outline_extrude {
+
 vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees, int angleYDegrees,
                                          int angleZDegrees) {
   // Pre-multiplied: the matrix is Rx * Ry * Rz, so points turn about z first.
@@ -47,3 +49,5 @@ int RunViewSweep(vtkPolyData* mesh, const std::string& baseName) {
   }
   return NoFailure;
 }
+
+}  // namespace outline_extrude

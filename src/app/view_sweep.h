@@ -10,6 +10,8 @@
 
 class vtkPolyData;
 
+namespace outline_extrude {
+
 // A copy of `mesh` (not null) turned about z, then y, then x, each about the world axis
 // through the origin: the point p becomes Rx * Ry * Rz * p. Triangles and point data
 // ("Group", "RGB" as the active scalars) carry over; `mesh` is only read. Throws
@@ -22,3 +24,5 @@ vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees, i
 // PngStage for ".png"); no later picture is attempted. Running out of memory fails the
 // picture in progress (the JPEG of a view whose rotated copy cannot be made).
 int RunViewSweep(vtkPolyData* mesh, const std::string& baseName);
+
+}  // namespace outline_extrude

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 constexpr const char* CommandName = "outline-extrude-batch";
@@ -92,7 +94,7 @@ class Batch {
   bool ConvertTables(const std::vector<std::string>& tables);
   // Makes sure the converters can render: false with a message when no display is
   // to be had.
-  bool ProvideDisplay(PrivateDisplay& display);
+  bool ProvideDisplay(processes::PrivateDisplay& display);
   // A converter ended: counted, and its lines printed; false when they could not be.
   bool TableFinished(const TableOutcome& outcome);
   void AddFailed(const std::string& name);
@@ -111,16 +113,16 @@ class Batch {
 };
 
 bool Batch::FindPrograms() {
-  const std::string beside = OwnDirectory();
+  const std::string beside = processes::OwnDirectory();
   const std::string converter = options_.converter.empty() ? "outline-extrude" : options_.converter;
-  settings_.converter = FindProgram(converter, beside);
+  settings_.converter = processes::FindProgram(converter, beside);
   if (settings_.converter.empty()) {
     Complain(ProgramMissing("converter", converter));
     return false;
   }
   if (!options_.check) return true;
   const std::string checker = options_.checker.empty() ? "outline-extrude-check" : options_.checker;
-  settings_.checker = FindProgram(checker, beside);
+  settings_.checker = processes::FindProgram(checker, beside);
   if (settings_.checker.empty() && !options_.checker.empty()) {
     Complain(ProgramMissing("checker", checker));
     return false;
@@ -173,16 +175,16 @@ std::vector<std::string> Batch::TablesToConvert(const std::vector<std::string>& 
   return toConvert;
 }
 
-bool Batch::ProvideDisplay(PrivateDisplay& display) {
-  const DisplayState state = CheckDisplay();
-  if (state == DisplayState::Usable) return true;
-  const std::string name = state == DisplayState::Unset ? "" : std::getenv("DISPLAY");
-  if (state == DisplayState::CannotOpen) {
+bool Batch::ProvideDisplay(processes::PrivateDisplay& display) {
+  const processes::DisplayState state = processes::CheckDisplay();
+  if (state == processes::DisplayState::Usable) return true;
+  const std::string name = state == processes::DisplayState::Unset ? "" : std::getenv("DISPLAY");
+  if (state == processes::DisplayState::CannotOpen) {
     Complain("note: cannot open the display " + name + "; starting a private Xvfb");
-  } else if (state == DisplayState::NoOpenGL) {
+  } else if (state == processes::DisplayState::NoOpenGL) {
     Complain("note: the display " + name + " has no OpenGL (GLX); starting a private Xvfb");
   }
-  const std::string xvfb = FindProgram("Xvfb", "");
+  const std::string xvfb = processes::FindProgram("Xvfb", "");
   std::string error = "no display and no Xvfb on PATH (package xvfb)";
   if (xvfb.empty() || !display.Start(xvfb, error)) {
     Complain(error);
@@ -208,12 +210,12 @@ bool Batch::TableFinished(const TableOutcome& outcome) {
 
 bool Batch::ConvertTables(const std::vector<std::string>& tables) {
   // The stop signals of a batch; SIGQUIT keeps its default.
-  StopSignals signals({SIGINT, SIGTERM, SIGHUP});
+  processes::StopSignals signals({SIGINT, SIGTERM, SIGHUP});
   if (!signals.IsReady()) {
     Complain("cannot set up signal handling");
     return false;
   }
-  PrivateDisplay display;
+  processes::PrivateDisplay display;
   if (!ProvideDisplay(display)) return false;
 
   const auto start = std::chrono::steady_clock::now();
@@ -331,3 +333,5 @@ int RunBatchCommand(int argc, const char* const argv[]) {
   }
   return Batch(*parsed.options).Run();
 }
+
+}  // namespace outline_extrude::batch

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 // A whole decimal number from 1 to 4096; none for anything else.
@@ -140,3 +142,5 @@ std::string BatchUsage() {
          "2 for a usage error or a failed write to standard output, 129, 130 or 143 when\n"
          "stopped by SIGHUP, SIGINT or SIGTERM.\n";
 }
+
+}  // namespace outline_extrude::batch

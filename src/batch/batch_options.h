@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 struct BatchOptions {
   std::vector<std::string> paths;  // tables and folders, in command-line order
   int jobs = 0;                    // tables converted at once; 0: one per core
@@ -34,3 +36,5 @@ ParsedOptions ParseBatchOptions(const std::vector<std::string>& arguments);
 
 // The usage text of --help, ending in a newline.
 std::string BatchUsage();
+
+}  // namespace outline_extrude::batch

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+namespace outline_extrude::batch {
+
 bool IsWarningLine(const std::string& line) {
   const std::string marker = ": warning: ";
   const std::size_t markerAt = line.find(marker);
@@ -27,3 +29,5 @@ CheckReport ReadCheckOutput(const std::string& output, int exitStatus) {
   if (exitStatus != 0 && exitStatus != 1) report.failedStatus = exitStatus;
   return report;
 }
+
+}  // namespace outline_extrude::batch

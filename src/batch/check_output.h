@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 struct CheckReport {
   int warningCount = 0;
   std::vector<std::string> firstWarnings;  // at most FirstWarningsShown, as printed
@@ -21,3 +23,5 @@ CheckReport ReadCheckOutput(const std::string& output, int exitStatus);
 
 // True for a line "PATH:LINE: warning: ..." with a line number of digits.
 bool IsWarningLine(const std::string& line);
+
+}  // namespace outline_extrude::batch

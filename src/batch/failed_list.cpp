@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 constexpr std::size_t MkstempSuffixLength = 7;  // ".XXXXXX"
@@ -146,3 +148,5 @@ bool WriteFailedList(const FailedList& list, const std::vector<std::string>& nam
   }
   return true;
 }
+
+}  // namespace outline_extrude::batch

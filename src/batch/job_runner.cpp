@@ -14,6 +14,8 @@
 
 #include <chrono>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -43,7 +45,7 @@ struct Job {
 class Runner {
  public:
   Runner(const std::vector<std::string>& tables, const RunSettings& settings,
-         const StopSignals& signals, const RunCallbacks& callbacks)
+         const processes::StopSignals& signals, const RunCallbacks& callbacks)
       : tables_(tables), settings_(settings), signals_(signals), callbacks_(callbacks) {}
 
   RunResult Run();
@@ -64,7 +66,7 @@ class Runner {
 
   const std::vector<std::string>& tables_;
   const RunSettings& settings_;
-  const StopSignals& signals_;
+  const processes::StopSignals& signals_;
   const RunCallbacks& callbacks_;
   std::vector<Job> running_;
   std::size_t nextTable_ = 0;
@@ -110,17 +112,17 @@ void Runner::StartNextTables() {
 }
 
 void Runner::StartCheck(Job& job) {
-  job.outputFd = OpenCaptureFile();
+  job.outputFd = processes::OpenCaptureFile();
   // "--": a table whose name starts with '-' is no option of the checker.
-  job.pid = StartChild(settings_.checker, {"--", job.table}, ChildOutput(job.outputFd));
+  job.pid = processes::StartChild(settings_.checker, {"--", job.table}, ChildOutput(job.outputFd));
   job.converting = false;
 }
 
 void Runner::StartConverter(Job& job) {
-  job.outputFd = OpenCaptureFile();
+  job.outputFd = processes::OpenCaptureFile();
   job.start = Clock::now();
   job.fileClockStart = FileClockNow();
-  job.pid = StartChild(settings_.converter, {job.table}, ChildOutput(job.outputFd));
+  job.pid = processes::StartChild(settings_.converter, {job.table}, ChildOutput(job.outputFd));
   job.converting = true;
 }
 
@@ -151,7 +153,8 @@ void Runner::ReapFinished() {
 
 bool Runner::FinishCheck(Job& job, int waitStatus) {
   const int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-  job.check = ReadCheckOutput(job.outputFd < 0 ? "" : ReadCaptureFile(job.outputFd), status);
+  job.check =
+      ReadCheckOutput(job.outputFd < 0 ? "" : processes::ReadCaptureFile(job.outputFd), status);
   job.checked = true;
   if (job.outputFd >= 0) close(job.outputFd);
   if (stopping_) {  // the table was never given to a converter
@@ -172,7 +175,8 @@ bool Runner::FinishConversion(Job& job, int waitStatus) {
   outcome.checked = job.checked;
   outcome.check = job.check;
   if (job.outputFd >= 0) {
-    if (outcome.result != TableResult::Converted) outcome.messages = ReadCaptureFile(job.outputFd);
+    if (outcome.result != TableResult::Converted)
+      outcome.messages = processes::ReadCaptureFile(job.outputFd);
     close(job.outputFd);
   }
   if (callbacks_.onFinished && !callbacks_.onFinished(outcome) && !stopping_) Stop();
@@ -208,7 +212,7 @@ void Runner::SignalAll(int signalNumber) {
 
 }  // namespace
 
-bool WaitForRoom(int fd, const StopSignals& signals) {
+bool WaitForRoom(int fd, const processes::StopSignals& signals) {
   pollfd ready{fd, POLLOUT, 0};
   // The signalfd cannot be watched here: a child's SIGCHLD makes it readable too.
   while (poll(&ready, 1, TickMilliseconds / 10) == 0) {
@@ -218,7 +222,7 @@ bool WaitForRoom(int fd, const StopSignals& signals) {
 }
 
 RunResult RunJobs(const std::vector<std::string>& tables, const RunSettings& settings,
-                  const StopSignals& signals, const RunCallbacks& callbacks) {
+                  const processes::StopSignals& signals, const RunCallbacks& callbacks) {
   return Runner(tables, settings, signals, callbacks).Run();
 }
 
@@ -230,3 +234,5 @@ int ProcessorCount() {
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<int>(online) : 1;
 }
+
+}  // namespace outline_extrude::batch

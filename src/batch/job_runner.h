@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 constexpr double StopGraceSeconds = 10;
 
 // Waits until `fd` can take more output (or a write to it would fail at once); false
 // when one of the stop signals, blocked by `signals`, comes first. A report nobody reads must
 // not keep the batch from hearing Ctrl-C.
-bool WaitForRoom(int fd, const StopSignals& signals);
+bool WaitForRoom(int fd, const processes::StopSignals& signals);
 
 struct RunSettings {
   std::string converter;  // path of outline-extrude
@@ -43,7 +45,9 @@ struct RunResult {
 // Converts `tables` in order, at most settings.jobs at once, reading the batch's stop
 // signals and SIGCHLD from `signals`.
 RunResult RunJobs(const std::vector<std::string>& tables, const RunSettings& settings,
-                  const StopSignals& signals, const RunCallbacks& callbacks);
+                  const processes::StopSignals& signals, const RunCallbacks& callbacks);
 
 // The number of processors this process may run on (at least 1).
 int ProcessorCount();
+
+}  // namespace outline_extrude::batch

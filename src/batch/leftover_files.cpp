@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 bool IsAtOrAfter(const timespec& time, const timespec& since) {
@@ -60,3 +62,5 @@ int RemoveTemporaryFiles(const std::string& tablePath, const timespec& since) {
   closedir(folder);
   return removed;
 }
+
+}  // namespace outline_extrude::batch

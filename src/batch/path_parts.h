@@ -4,9 +4,13 @@
 
 #include <string>
 
+namespace outline_extrude::batch {
+
 // The folder part of a path without its last slash: "." when it has none, "/" for a
 // file in the root.
 std::string FolderOf(const std::string& path);
 
 // What follows the last slash; the whole path when it has none.
 std::string FileNameOf(const std::string& path);
+
+}  // namespace outline_extrude::batch

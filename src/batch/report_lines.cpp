@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 std::string Plural(int count, const char* singular, const char* plural) {
@@ -125,3 +127,5 @@ std::string FormatDuration(double seconds) {
   }
   return text;
 }
+
+}  // namespace outline_extrude::batch

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 enum class TableResult {
   Converted,  // the converter exited 0
   Failed,     // it exited with another status
@@ -70,3 +72,5 @@ std::string SummaryLine(const BatchTally& tally);
 // A duration as people read it: "9.4 s" below a minute, "2 min 05 s" below an hour,
 // "1 h 02 min" above.
 std::string FormatDuration(double seconds);
+
+}  // namespace outline_extrude::batch

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::check {
+
 namespace {
 
 constexpr const char* CommandName = "outline-extrude-check";
@@ -130,3 +132,5 @@ int RunOutlineExtrudeCheck(int argc, const char* const argv[], std::FILE* out, s
   }
   return status;
 }
+
+}  // namespace outline_extrude::check

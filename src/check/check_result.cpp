@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace outline_extrude::check {
+
 std::size_t TableCheck::WarningCount() const {
   return static_cast<std::size_t>(
       std::count_if(findings.begin(), findings.end(),
@@ -13,3 +15,5 @@ std::size_t TableCheck::CompletelyCappedCount() const {
       std::count_if(outlines.begin(), outlines.end(),
                     [](const OutlineCheck& o) { return o.caps == CapState::Complete; }));
 }
+
+}  // namespace outline_extrude::check

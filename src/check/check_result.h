@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::check {
+
 enum class Severity : unsigned char { Warning, Note };
 
 // One finding at one line of the table (the header is line 1).
@@ -44,3 +46,5 @@ struct TableCheck {
   std::size_t WarningCount() const;
   std::size_t CompletelyCappedCount() const;
 };
+
+}  // namespace outline_extrude::check

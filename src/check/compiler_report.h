@@ -9,4 +9,8 @@
 
 #include <string>
 
+namespace outline_extrude::check {
+
 std::string CompilerReport(const TableCheck& check);
+
+}  // namespace outline_extrude::check

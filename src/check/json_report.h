@@ -10,7 +10,11 @@
 #include <string>
 #include <string_view>
 
+namespace outline_extrude::check {
+
 std::string JsonReport(const TableCheck& check);
 
 // `text` as a JSON string, quotes included.
 std::string JsonString(std::string_view text);
+
+}  // namespace outline_extrude::check

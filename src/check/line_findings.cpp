@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace outline_extrude::check {
+
 namespace {
 
 // A message quotes at most this many bytes of a line: lines may be megabytes long.
@@ -147,3 +149,5 @@ void LineFindings::CheckColours(const TableLine& line) {
                          "top colour " + topFault + ": the bottom colour is used for it"});
   }
 }
+
+}  // namespace outline_extrude::check

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace outline_extrude::check {
+
 class LineFindings : public TableLineObserver {
  public:
   void OnLine(const TableLine& line) override;
@@ -32,3 +34,5 @@ class LineFindings : public TableLineObserver {
   std::vector<Finding> findings_;
   bool outlineOpen_ = false;  // the line before was a data row
 };
+
+}  // namespace outline_extrude::check

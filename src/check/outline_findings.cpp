@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+namespace outline_extrude::check {
+
 namespace {
 
 // Single precision may move a corner by up to this share of its outline's size.
@@ -192,3 +194,5 @@ void CheckOutlines(const OutlineList& outlines, vtkPoints* points, const LineFin
     OutlineFindings(outline, points, lines, scratch, pairBudget, result).Check();
   }
 }
+
+}  // namespace outline_extrude::check

@@ -10,7 +10,11 @@
 
 class vtkPoints;
 
+namespace outline_extrude::check {
+
 // Appends one OutlineCheck per outline and their findings to `result`. `lines` is the
 // walk of the same table, `points` its mesh points (not null when there are outlines).
 void CheckOutlines(const OutlineList& outlines, vtkPoints* points, const LineFindings& lines,
                    TableCheck& result);
+
+}  // namespace outline_extrude::check

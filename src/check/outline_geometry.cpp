@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numeric>
 
+namespace outline_extrude::check {
+
 namespace {
 
 Plan PlanOf(vtkPoints* points, std::int32_t id) {
@@ -142,3 +144,5 @@ PlanDefects FindPlanDefects(const Outline& corners, vtkPoints* points, std::size
   }
   return defects;
 }
+
+}  // namespace outline_extrude::check

@@ -14,6 +14,8 @@
 class vtkCellArray;
 class vtkPoints;
 
+namespace outline_extrude::check {
+
 // Twice the signed plan area of the corners (shoelace): negative when they run
 // clockwise seen from +Z, positive counter-clockwise, zero when degenerate.
 double TwiceSignedArea(const Outline& corners, vtkPoints* points);
@@ -49,3 +51,5 @@ struct PlanDefects {
 // only while the pairs fit in `pairBudget`, which is reduced by them.
 PlanDefects FindPlanDefects(const Outline& corners, vtkPoints* points, std::size_t limit,
                             std::size_t& pairBudget);
+
+}  // namespace outline_extrude::check

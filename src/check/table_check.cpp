@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace outline_extrude::check {
+
 bool CheckTable(const std::string& path, TableCheck& result) {
   result = TableCheck{};
   result.table = path;
@@ -29,3 +31,5 @@ bool CheckTable(const std::string& path, TableCheck& result) {
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   return true;
 }
+
+}  // namespace outline_extrude::check

@@ -8,7 +8,11 @@
 
 #include <string>
 
+namespace outline_extrude::check {
+
 // Checks the table at `path` into `result`. False, with `result` holding only the path,
 // when the table cannot be opened (as ReadOutlineTable). Throws std::bad_alloc when
 // memory runs out.
 bool CheckTable(const std::string& path, TableCheck& result);
+
+}  // namespace outline_extrude::check

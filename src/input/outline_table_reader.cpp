@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <type_traits>
 
+namespace outline_extrude {
+
 namespace {
 
 struct FileCloser {
@@ -173,3 +175,5 @@ bool ReadOutlineTable(OutlineList& outlines, PrismMesh* mesh, const std::string&
                       TableLineObserver& observer) {
   return ReadTable(outlines, mesh, path, observer);
 }
+
+}  // namespace outline_extrude

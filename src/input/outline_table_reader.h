@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace outline_extrude {
+
 // Appends one outline per run of data rows to `outlines` and installs the points and
 // point arrays in `mesh` (not null). Returns false only when `path` cannot be opened as
 // a file, or names a directory; then neither argument is touched. Numbers are read in
@@ -50,3 +52,5 @@ class TableLineObserver {
 // exactly the same points, arrays and outlines.
 bool ReadOutlineTable(OutlineList& outlines, PrismMesh* mesh, const std::string& path,
                       TableLineObserver& observer);
+
+}  // namespace outline_extrude

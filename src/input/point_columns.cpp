@@ -13,6 +13,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+namespace outline_extrude {
+
 namespace {
 
 constexpr vtkIdType FirstPointRoom = 4096;
@@ -90,3 +92,5 @@ void OutlineRuns::AppendTo(OutlineList& outlines) const {
     }
   }
 }
+
+}  // namespace outline_extrude

@@ -21,6 +21,8 @@ class vtkIntArray;
 class vtkPoints;
 class vtkUnsignedCharArray;
 
+namespace outline_extrude {
+
 // The point set and point arrays under construction; handed to the mesh at the end.
 class PointColumns {
  public:
@@ -99,3 +101,5 @@ class OutlineRuns {
   std::vector<std::int32_t> firstRows_;  // one per outline: at most one per data row
   std::int32_t rowCount_ = 0;
 };
+
+}  // namespace outline_extrude

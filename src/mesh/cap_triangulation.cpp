@@ -12,6 +12,8 @@
 #include <cmath>
 #include <vector>
 
+namespace outline_extrude {
+
 // The caps are clipped in passes. Each pass walks once around the polygon as it stood
 // when the pass began and clips every ear it meets whose neighbours were not clipped
 // before it in the same pass; the next pass works on what is left. The triangle list
@@ -252,3 +254,5 @@ bool TriangulateCaps(const Outline& outline, vtkPoints* points, vtkCellArray* ce
   EarClipper(outline, points, cells).Run();
   return true;
 }
+
+}  // namespace outline_extrude

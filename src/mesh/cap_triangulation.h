@@ -10,9 +10,13 @@
 class vtkCellArray;
 class vtkPoints;
 
+namespace outline_extrude {
+
 // Appends the bottom cap (corners in reverse outline order) and the top cap (on the
 // top ids, in outline order) of `outline`. Returns false, appending nothing, when the
 // outline has fewer than three ids, `points` or `cells` is absent, there are fewer than
 // three points, or an id is out of range. Otherwise true, also when a pass finds no ear
 // and the caps stay incomplete.
 bool TriangulateCaps(const Outline& outline, vtkPoints* points, vtkCellArray* cells);
+
+}  // namespace outline_extrude

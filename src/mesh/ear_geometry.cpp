@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace outline_extrude {
+
 namespace {
 
 enum class StateVerdict { Never, Always, Sometimes };
@@ -92,3 +94,5 @@ bool UnorderedEmptinessTest::Decides(int k, Plan q) {
   dependsOnOrder_ = verdict == StateVerdict::Sometimes;
   return true;
 }
+
+}  // namespace outline_extrude

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace outline_extrude {
+
 // A plan position in double precision.
 struct Plan {
   double x;
@@ -50,3 +52,5 @@ inline double AngleOfUnitVectors(const double u[3], const double v[3]) {
 // Normalises u and v in place and returns the angle between them in degrees, in
 // [0, 180]. Meaningless for a zero vector.
 double AngleBetweenDegrees(double u[3], double v[3]);
+
+}  // namespace outline_extrude

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace outline_extrude {
+
 namespace {
 
 std::string AxisSuffix(int angleDegrees, char axis) {
@@ -73,3 +75,5 @@ bool IsTemporaryNameOf(std::string_view fileName, std::string_view outputFileNam
   return std::all_of(randomPart.begin(), randomPart.end(), IsLetterOrDigit) &&
          fileName == TemporaryFileName(outputFileName, randomPart);
 }
+
+}  // namespace outline_extrude

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace outline_extrude {
+
 // The four mesh files in writing order, each with the stage that writes it.
 struct MeshFile {
   const char* extension;
@@ -53,3 +55,5 @@ std::string TemporaryFileName(std::string_view outputFileName, std::string_view 
 // True when `fileName` (no folder) has that temporary form for the output file
 // `outputFileName` (no folder), with TemporaryRandomLength letters or digits.
 bool IsTemporaryNameOf(std::string_view fileName, std::string_view outputFileName);
+
+}  // namespace outline_extrude

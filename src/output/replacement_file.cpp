@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace outline_extrude {
+
 namespace {
 
 constexpr int CreationAttempts = 100;
@@ -39,7 +41,7 @@ std::string RandomPart() {
 }
 
 // The folder part of `name` with its last slash; empty for a name without one.
-std::string FolderOf(const std::string& name) {
+std::string FolderPrefixOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
@@ -48,7 +50,7 @@ std::string FolderOf(const std::string& name) {
 // FOLDER/STEM.EXT. It keeps the extension, since some writers add theirs to a name that
 // lacks it.
 std::string TemporaryName(const std::string& folder, const std::string& name) {
-  return folder + TemporaryFileName(name.substr(FolderOf(name).size()), RandomPart());
+  return folder + TemporaryFileName(name.substr(FolderPrefixOf(name).size()), RandomPart());
 }
 
 // Where the new file is written when the output's folder takes none: $TMPDIR, else /tmp.
@@ -109,7 +111,7 @@ int ReserveRoom(int file, off_t size) {
 
 ReplacementFile::ReplacementFile(const std::string& name) : name_(name) {
   if (Refuses()) return;
-  if (CreateTemporaryFile(FolderOf(name))) return;
+  if (CreateTemporaryFile(FolderPrefixOf(name))) return;
   const int error = errno;
   if (FolderRefusesNewFiles(error)) {
     StartInPlace(error);
@@ -272,3 +274,5 @@ void ReplacementFile::RemoveTemporaryFile() {
   close(file_);
   file_ = -1;
 }
+
+}  // namespace outline_extrude

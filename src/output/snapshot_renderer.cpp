@@ -19,6 +19,8 @@
 
 #include <type_traits>
 
+namespace outline_extrude {
+
 template <typename Writer>
 bool WriteSnapshot(const std::string& name, vtkPolyData* mesh) {
   // The variant follows the writer class: PNG keeps alpha over a plain background.
@@ -50,3 +52,5 @@ bool WriteSnapshot(const std::string& name, vtkPolyData* mesh) {
 
 template bool WriteSnapshot<vtkPNGWriter>(const std::string&, vtkPolyData*);
 template bool WriteSnapshot<vtkJPEGWriter>(const std::string&, vtkPolyData*);
+
+}  // namespace outline_extrude

@@ -11,6 +11,8 @@ class vtkJPEGWriter;
 class vtkPNGWriter;
 class vtkPolyData;
 
+namespace outline_extrude {
+
 // Renders `mesh` (not null) and writes the picture to `name` with a new image writer
 // of class Writer. True exactly when the capture gave an image and the writer reports
 // no error; the picture takes `name` only then (replacement_file.h). False, writing
@@ -22,3 +24,5 @@ bool WriteSnapshot(const std::string& name, vtkPolyData* mesh);
 
 extern template bool WriteSnapshot<vtkPNGWriter>(const std::string&, vtkPolyData*);
 extern template bool WriteSnapshot<vtkJPEGWriter>(const std::string&, vtkPolyData*);
+
+}  // namespace outline_extrude

@@ -9,6 +9,8 @@
 #include <vtkRenderer.h>
 #include <vtkWindowToImageFilter.h>
 
+namespace outline_extrude {
+
 namespace {
 
 // Red, green and blue in [0, 1].
@@ -48,3 +50,5 @@ vtkImageData* CaptureSnapshot(vtkRenderWindow* window, vtkWindowToImageFilter* c
   capture->Update();
   return capture->GetOutput();
 }
+
+}  // namespace outline_extrude

@@ -14,6 +14,8 @@ class vtkRenderWindow;
 class vtkRenderer;
 class vtkWindowToImageFilter;
 
+namespace outline_extrude {
+
 constexpr int ImageWidth = 1200;
 constexpr int ImageHeight = 800;
 
@@ -28,3 +30,5 @@ void SetUpSnapshotScene(vtkRenderer* renderer, vtkRenderWindow* window, vtkPolyD
 // Captures the rendered window through `capture` (new): its RGBA pixels for a PNG, RGB for
 // a JPEG. The image `capture` holds; null when it made none.
 vtkImageData* CaptureSnapshot(vtkRenderWindow* window, vtkWindowToImageFilter* capture, bool isPng);
+
+}  // namespace outline_extrude

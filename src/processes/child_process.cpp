@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <sstream>
 
+namespace outline_extrude::processes {
+
 namespace {
 
 constexpr int ExecFailedStatus = 127;
@@ -109,3 +111,5 @@ std::string OwnDirectory() {
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? "" : self.parent_path().string();
 }
+
+}  // namespace outline_extrude::processes

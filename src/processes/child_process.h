@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::processes {
+
 // Starts `program` (a path) with `arguments` after argv[0]; its standard output and
 // error go to `outputFd`, and `inheritedFd`, when not -1, stays open in it under the
 // same number. Returns the child's pid, or -1 when no process could be made. A program
@@ -32,3 +34,5 @@ std::string FindProgram(const std::string& name, const std::string& besideDirect
 
 // The folder of the running executable; empty when it cannot be told.
 std::string OwnDirectory();
+
+}  // namespace outline_extrude::processes

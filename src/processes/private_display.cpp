@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace outline_extrude::processes {
+
 namespace {
 
 constexpr int StartTimeoutMilliseconds = 10000;
@@ -97,3 +99,5 @@ void PrivateDisplay::Stop() {
   pid_ = -1;
   name_.clear();
 }
+
+}  // namespace outline_extrude::processes

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace outline_extrude::processes {
+
 enum class DisplayState {
   Usable,      // $DISPLAY opens and offers OpenGL (the GLX extension)
   Unset,       // no $DISPLAY
@@ -40,3 +42,5 @@ class PrivateDisplay {
   pid_t pid_ = -1;
   std::string name_;
 };
+
+}  // namespace outline_extrude::processes

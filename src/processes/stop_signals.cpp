@@ -3,6 +3,8 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+namespace outline_extrude::processes {
+
 StopSignals::StopSignals(std::initializer_list<int> stopSignals) {
   sigemptyset(&stopSignals_);
   for (const int number : stopSignals) sigaddset(&stopSignals_, number);
@@ -50,3 +52,5 @@ int StopSignals::Restore() {
   sigprocmask(SIG_SETMASK, &previous_, nullptr);
   return stopSignal;
 }
+
+}  // namespace outline_extrude::processes

@@ -9,6 +9,8 @@
 
 #include <initializer_list>
 
+namespace outline_extrude::processes {
+
 // The given stop signals and SIGCHLD, blocked and read from Fd() for the object's
 // lifetime; the signal mask the program had comes back with Restore() or on
 // destruction. An ignored SIGCHLD is given its default action, since the kernel would
@@ -39,3 +41,5 @@ class StopSignals {
   int fd_ = -1;
   sigset_t previous_{};
 };
+
+}  // namespace outline_extrude::processes

@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 
+namespace outline_extrude {
+
 namespace {
 
 constexpr int AngleValuesDegrees[] = {-30, 0, 30};
@@ -93,3 +95,5 @@ TEST(OutlineExtrudeProgram, WithoutADisplayFailsAtTheFirstPicture) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude {
+
 namespace {
 
 // A clockwise unit square from height 0 to 1: eight points, twelve triangles.
@@ -161,3 +163,5 @@ TEST(ExitStatusFor, KeepsTheLowByteButNeverReportsAFailureAsZero) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

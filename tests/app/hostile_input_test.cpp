@@ -42,6 +42,8 @@
 #include <tuple>
 #include <vector>
 
+namespace outline_extrude {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -422,3 +424,5 @@ TEST(NonTablePathPipe, NamedPipeReadsLikeAFile) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

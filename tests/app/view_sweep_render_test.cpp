@@ -17,6 +17,8 @@
 #include <set>
 #include <string>
 
+namespace outline_extrude {
+
 namespace {
 
 struct FailingPicture {
@@ -67,3 +69,5 @@ TEST(RunViewSweep, StopsAtTheFirstPictureThatFails) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <string>
 
+namespace outline_extrude {
+
 namespace {
 
 constexpr int AngleValuesDegrees[] = {-30, 0, 30};
@@ -122,3 +124,5 @@ TEST(RotatedCopy, LeavesTheMeshPointsAsTheyWere) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 struct OptionsCase {
@@ -171,3 +173,5 @@ TEST(BatchOptions, UsageNamesEveryOption) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude::batch

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -110,3 +112,5 @@ TEST_F(FailedListTest, FolderGoneAtTheEndLeavesNothing) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude::batch

@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 
+namespace outline_extrude::batch {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -86,3 +88,5 @@ TEST_F(LeftoverFiles, TableInTheWorkingFolderAndNoTableName) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude::batch

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 TEST(EstimateSecondsLeft, PaceOfTheTablesDoneSoFar) {
@@ -86,3 +88,5 @@ TEST(ProgressDisplay, FailedWriteIsRemembered) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude::batch

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 // The wait status of a process that exited with `status` or was ended by `signal`.
@@ -192,3 +194,5 @@ TEST(IsWarningLine, NeedsAPathALineNumberAndTheMarker) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude::batch

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -227,3 +229,5 @@ TEST_F(ConvertedTable, MissingTableIsNot) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude::batch

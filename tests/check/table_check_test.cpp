@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::check {
+
 namespace {
 
 const std::string DataFolder = OUTLINE_EXTRUDE_TEST_DATA;
@@ -403,3 +405,5 @@ TEST(TableCheckTest, CheckerAndConverterAgreeOnOutlinesAndTriangles) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude::check

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude {
+
 namespace {
 
 using Colour = std::array<int, 3>;
@@ -534,3 +536,5 @@ TEST(OutlineTableReader, CommaDecimalLocaleStillReadsDecimalPoints) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude {
+
 namespace {
 
 using CapFunction = bool (*)(const Outline&, vtkPoints*, vtkCellArray*);
@@ -273,3 +275,5 @@ TEST(TriangulateCapsMatchesReference, OnRandomPolygons) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

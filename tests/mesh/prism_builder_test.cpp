@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace outline_extrude {
+
 namespace {
 
 // One table row: plan position and bottom height; the top lies one unit higher.
@@ -265,3 +267,5 @@ TEST(BuildPrismMesh, ClockwiseSimplePolygonsBecomeClosedInwardPrisms) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

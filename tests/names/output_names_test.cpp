@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude {
+
 namespace {
 
 TEST(BaseName, DropsTheExtensionKeepsTheDirectory) {
@@ -104,3 +106,5 @@ TEST(IsTemporaryNameOf, TheConvertersFormAndNothingElse) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

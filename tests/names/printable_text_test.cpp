@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace outline_extrude {
+
 namespace {
 
 TEST(PrintableText, EscapesControlCharactersOnly) {
@@ -39,3 +41,5 @@ TEST(PrintableText, EscapesControlCharactersOnly) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

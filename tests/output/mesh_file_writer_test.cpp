@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,3 +161,5 @@ TEST(WriteFault, DriverStopsAtTheMeshFileThatDoesNotFit) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

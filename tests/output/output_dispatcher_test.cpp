@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude {
+
 namespace {
 
 // The file format a name should produce; None when the name is refused.
@@ -263,3 +265,5 @@ TEST_F(OutputDispatcherTest, MissingDirectoryFailsTheWrite) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

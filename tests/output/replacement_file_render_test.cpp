@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+namespace outline_extrude {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -201,3 +203,5 @@ TEST(SafeOutputRender, SignalsIgnoredAtStartStayIgnored) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

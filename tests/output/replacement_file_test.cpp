@@ -41,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+namespace outline_extrude {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -657,3 +659,5 @@ TEST(SafeOutput, OutOfMemoryForTheRotatedCopyFailsTheJpegStage) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

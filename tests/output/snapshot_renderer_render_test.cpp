@@ -24,6 +24,8 @@
 #include <filesystem>
 #include <string>
 
+namespace outline_extrude {
+
 namespace {
 
 // The unit square prism of tests/data, pure red (255, 0, 0) on every point; without
@@ -143,3 +145,5 @@ TEST(WriteSnapshot, EveryImageWriterFailsOnAFullDisk) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <string>
 
+namespace outline_extrude::processes {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -153,3 +155,5 @@ TEST_F(FindProgramTest, PathWithASlashIsTakenAsItIs) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude::processes

@@ -8,6 +8,8 @@
 
 #include <signal.h>
 
+namespace outline_extrude::processes {
+
 namespace {
 
 bool IsBlocked(int signalNumber) {
@@ -67,3 +69,5 @@ TEST(StopSignals, OnlyTheGivenSignalsAreTakenOver) {
 }
 
 }  // namespace
+
+}  // namespace outline_extrude::processes

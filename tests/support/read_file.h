@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace outline_extrude {
+
 // The bytes of the file at `path`, unchanged (no line-end translation); empty when it
 // cannot be read.
 std::string ReadFile(const std::string& path);
+
+}  // namespace outline_extrude

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+namespace outline_extrude {
+
 ScratchDirectory::ScratchDirectory(const std::string& prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
@@ -25,3 +27,5 @@ std::set<std::string> ScratchDirectory::RegularFiles(const std::string& prefix) 
   }
   return names;
 }
+
+}  // namespace outline_extrude

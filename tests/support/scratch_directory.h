@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+namespace outline_extrude {
+
 class ScratchDirectory {
  public:
   // Creates <temporary folder>/<prefix>XXXXXX; throws when it cannot.
@@ -25,3 +27,5 @@ class ScratchDirectory {
  private:
   std::filesystem::path path_;
 };
+
+}  // namespace outline_extrude
