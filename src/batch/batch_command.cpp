@@ -9,6 +9,7 @@
 #include "batch/progress_display.h"
 #include "batch/report_lines.h"
 #include "batch/table_discovery.h"
+#include "cli/command_output.h"
 #include "processes/child_process.h"
 #include "processes/private_display.h"
 
@@ -33,18 +34,20 @@ constexpr const char* CommandName = "outline-extrude-batch";
 
 // Every message is one line: a name's control characters are escaped, so that a
 // newline cannot split it and an escape sequence never reaches the terminal.
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", CommandName, PrintableText(message).c_str());
+void Complain(const std::string& message) { cli::PrintMessage(stderr, CommandName, message); }
+
+// Writes `text` to standard output; false, said on standard error, when that failed.
+bool PrintOut(const std::string& text) {
+  int error = 0;
+  if (cli::WriteAndFlush(stdout, text, error)) return true;
+  Complain("cannot write to standard output: " + ErrorText(error));
+  return false;
 }
 
 // Prints one report line; false when standard output failed, now (said once on
 // standard error) or before.
 bool PrintLine(const std::string& line) {
-  if (std::ferror(stdout)) return false;
-  std::fputs((PrintableText(line) + "\n").c_str(), stdout);
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  Complain("cannot write to standard output: " + ErrorText(errno));
-  return false;
+  return !std::ferror(stdout) && PrintOut(PrintableText(line) + "\n");
 }
 
 // Passes on what a converter printed, line by line and escaped.
@@ -304,10 +307,7 @@ int Batch::Run() {
 
 // Prints --help or --version; a text that could not be written is an error too.
 int PrintInformation(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return BatchSucceeded;
-  Complain("cannot write to standard output: " + ErrorText(errno));
-  return BatchOutputFailed;
+  return PrintOut(text) ? BatchSucceeded : BatchOutputFailed;
 }
 
 }  // namespace
@@ -324,13 +324,11 @@ int RunBatchCommand(int argc, const char* const argv[]) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   const ParsedOptions parsed = ParseBatchOptions(arguments);
   if (!parsed.options) {
-    Complain(parsed.error + " (see --help)");
+    cli::PrintUsageError(stderr, CommandName, parsed.error);
     return BatchUsageError;
   }
   if (parsed.options->help) return PrintInformation(BatchUsage());
-  if (parsed.options->version) {
-    return PrintInformation(std::string(CommandName) + " " + OUTLINE_EXTRUDE_VERSION + "\n");
-  }
+  if (parsed.options->version) return PrintInformation(cli::VersionText(CommandName));
   return Batch(*parsed.options).Run();
 }
 

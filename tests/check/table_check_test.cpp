@@ -207,7 +207,11 @@ TEST(TableCheckTest, OptionsAsUnixUsersExpect) {
   EXPECT_EQ(RunCheck({}).status, CheckUnusable);
   const CommandRun unknown = RunCheck({"--colour", Fixture("check_clean_square.csv")});
   EXPECT_EQ(unknown.status, CheckUnusable);
-  EXPECT_EQ(unknown.err, "outline-extrude-check: --colour: unknown option (see --help)\n");
+  EXPECT_EQ(unknown.err, "outline-extrude-check: unknown option --colour (see --help)\n");
+  // Read as every command reads its options (cli/command_line.h).
+  const CommandRun withValue = RunCheck({"--json=yes", Fixture("check_clean_square.csv")});
+  EXPECT_EQ(withValue.status, CheckUnusable);
+  EXPECT_EQ(withValue.err, "outline-extrude-check: --json takes no value (see --help)\n");
   EXPECT_EQ(RunCheck({"--", Fixture("check_clean_square.csv")}).status, CheckClean);
 }
 
