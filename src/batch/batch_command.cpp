@@ -181,20 +181,12 @@ std::vector<std::string> Batch::TablesToConvert(const std::vector<std::string>& 
 bool Batch::ProvideDisplay(processes::PrivateDisplay& display) {
   const processes::DisplayState state = processes::CheckDisplay();
   if (state == processes::DisplayState::Usable) return true;
-  const std::string name = state == processes::DisplayState::Unset ? "" : std::getenv("DISPLAY");
-  if (state == processes::DisplayState::CannotOpen) {
-    Complain("note: cannot open the display " + name + "; starting a private Xvfb");
-  } else if (state == processes::DisplayState::NoOpenGL) {
-    Complain("note: the display " + name + " has no OpenGL (GLX); starting a private Xvfb");
-  }
-  const std::string xvfb = processes::FindProgram("Xvfb", "");
-  std::string error = "no display and no Xvfb on PATH (package xvfb)";
-  if (xvfb.empty() || !display.Start(xvfb, error)) {
-    Complain(error);
-    return false;
-  }
-  setenv("DISPLAY", display.Name().c_str(), 1);
-  return true;
+  const std::string note = processes::PrivateDisplayNote(state);
+  if (!note.empty()) Complain("note: " + note);
+  std::string error;
+  if (processes::StartPrivateDisplay(display, error)) return true;
+  Complain(error);
+  return false;
 }
 
 bool Batch::TableFinished(const TableOutcome& outcome) {

@@ -20,11 +20,12 @@ namespace {
 constexpr int StartTimeoutMilliseconds = 10000;
 constexpr int StopTimeoutMilliseconds = 5000;
 
-// The first line Xvfb writes on `fd`: its display number. Empty when the pipe closes
-// or nothing comes in time.
-std::string ReadDisplayNumber(int fd) {
+// The first line Xvfb writes on `fd`: its display number. Empty when the pipe closes,
+// nothing comes in time or a stop signal comes first (`stop`, when given).
+std::string ReadDisplayNumber(int fd, const StopSignals* stop) {
   std::string number;
   for (int waited = 0; waited < StartTimeoutMilliseconds;) {
+    if (stop && stop->IsStopPending()) return "";
     pollfd ready{fd, POLLIN, 0};
     const int count = poll(&ready, 1, 100);
     if (count == 0) {
@@ -65,7 +66,7 @@ DisplayState CheckDisplay() {
   return hasGlx ? DisplayState::Usable : DisplayState::NoOpenGL;
 }
 
-bool PrivateDisplay::Start(const std::string& xvfb, std::string& error) {
+bool PrivateDisplay::Start(const std::string& xvfb, std::string& error, const StopSignals* stop) {
   int numberPipe[2];
   if (pipe2(numberPipe, O_CLOEXEC) != 0) {
     error = "cannot make a pipe for Xvfb";
@@ -78,11 +79,12 @@ bool PrivateDisplay::Start(const std::string& xvfb, std::string& error) {
                     nullFd < 0 ? STDERR_FILENO : nullFd, numberPipe[1]);
   if (nullFd >= 0) close(nullFd);
   close(numberPipe[1]);
-  const std::string number = pid_ > 0 ? ReadDisplayNumber(numberPipe[0]) : "";
+  const std::string number = pid_ > 0 ? ReadDisplayNumber(numberPipe[0], stop) : "";
   close(numberPipe[0]);
   if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
     Stop();
-    error = "Xvfb (" + xvfb + ") did not start";
+    const bool stopped = stop && stop->IsStopPending();
+    error = "Xvfb (" + xvfb + ") " + (stopped ? "was stopped while it started" : "did not start");
     return false;
   }
   name_ = ":" + number;
@@ -98,6 +100,25 @@ void PrivateDisplay::Stop() {
   }
   pid_ = -1;
   name_.clear();
+}
+
+std::string PrivateDisplayNote(DisplayState state) {
+  const char* name = std::getenv("DISPLAY");
+  if (state == DisplayState::CannotOpen) {
+    return std::string("cannot open the display ") + name + "; starting a private Xvfb";
+  }
+  if (state == DisplayState::NoOpenGL) {
+    return std::string("the display ") + name + " has no OpenGL (GLX); starting a private Xvfb";
+  }
+  return "";
+}
+
+bool StartPrivateDisplay(PrivateDisplay& display, std::string& error, const StopSignals* stop) {
+  const std::string xvfb = FindProgram("Xvfb", "");
+  error = "no display and no Xvfb on PATH (package xvfb)";
+  if (xvfb.empty() || !display.Start(xvfb, error, stop)) return false;
+  setenv("DISPLAY", display.Name().c_str(), 1);
+  return true;
 }
 
 }  // namespace outline_extrude::processes
