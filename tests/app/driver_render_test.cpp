@@ -4,7 +4,7 @@
 
 #include "app/view_sweep.h"
 #include "names/output_names.h"
-#include "support/read_file.h"
+#include "support/file_contents.h"
 #include "support/run_program.h"
 #include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"

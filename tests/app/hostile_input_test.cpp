@@ -8,6 +8,7 @@
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
 #include "support/case_names.h"
+#include "support/file_contents.h"
 #include "support/run_program.h"
 #include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
@@ -224,8 +225,6 @@ std::set<std::string> AddedEntries(const Snapshot& before, const Snapshot& after
   return added;
 }
 
-constexpr uid_t NobodyId = 65534;
-
 // Runs the executable on `arguments` in `directory` with DISPLAY unset, as the user
 // `userId` when it is set; returns its exit status, or -1 when it did not exit.
 int RunExecutable(const fs::path& directory, const std::vector<std::string>& arguments,
@@ -235,10 +234,6 @@ int RunExecutable(const fs::path& directory, const std::vector<std::string>& arg
   run.directory = directory;
   run.userId = userId;
   return RunProgram(OUTLINE_EXTRUDE_EXECUTABLE, arguments, run);
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // What ReadOutlineTable and BuildPrismMesh made of a table, measured in a child process.
@@ -293,7 +288,7 @@ TEST_P(HostileTable, EndsInItsExitCodeWithBoundedMemory) {
   const HostileCase& hostileCase = GetParam();
   const ScratchDirectory directory("hostile_");
   const std::string table = hostileCase.table();
-  WriteBytes(directory.Path() / "t.csv", table);
+  WriteFile(directory.Path() / "t.csv", table);
 
   const PipelineResult result = ReadAndBuildInChild(directory.Path() / "t.csv");
   ASSERT_TRUE(result.exited) << "the reader or the builder crashed";
@@ -322,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileTable, testing::ValuesIn(HostileCases), N
 // Every row keeps its corner.
 TEST(HostileGroupColumn, ReadsEveryRowWithADefinedGroup) {
   const ScratchDirectory directory("hostile_");
-  WriteBytes(directory.Path() / "t.csv", OddNumbersInGroupColumn());
+  WriteFile(directory.Path() / "t.csv", OddNumbersInGroupColumn());
   auto mesh = vtkSmartPointer<vtkPolyData>::New();
   OutlineList outlines;
   ASSERT_TRUE(ReadOutlineTable(outlines, mesh, (directory.Path() / "t.csv").string()));
@@ -336,7 +331,7 @@ TEST(HostileGroupColumn, ReadsEveryRowWithADefinedGroup) {
 
 void MakeDirectoryNamedCsv(const fs::path& directory) {
   fs::create_directory(directory / "x.csv");
-  WriteBytes(directory / "x.csv" / "t.csv", Header + SquareRows());
+  WriteFile(directory / "x.csv" / "t.csv", Header + SquareRows());
 }
 
 void MakeSymlinkLoop(const fs::path& directory) {
@@ -345,7 +340,7 @@ void MakeSymlinkLoop(const fs::path& directory) {
 
 // Unreadable to anyone but root: the run happens as nobody, who must reach the file.
 void MakeUnreadableTable(const fs::path& directory) {
-  WriteBytes(directory / "x.csv", Header + SquareRows());
+  WriteFile(directory / "x.csv", Header + SquareRows());
   fs::permissions(directory / "x.csv", fs::perms::none);
   fs::permissions(directory, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);

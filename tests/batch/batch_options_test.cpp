@@ -2,6 +2,8 @@
 // one-line reasons a command line is refused.
 #include "batch/batch_options.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +23,8 @@ struct OptionsCase {
   const char* converter;
   const char* checker;
 };
+
+void PrintTo(const OptionsCase& optionsCase, std::ostream* out) { *out << optionsCase.name; }
 
 const OptionsCase OptionsCases[] = {
     {"PathsOnly", {"a.csv", "maps"}, {"a.csv", "maps"}, 0, false, false, true, {}, "", ""},
@@ -109,8 +113,7 @@ TEST_P(OptionsRead, AsGiven) {
   EXPECT_EQ(options.checker, expected.checker);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OptionsRead, testing::ValuesIn(OptionsCases),
-                         [](const auto& entry) { return std::string(entry.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OptionsRead, testing::ValuesIn(OptionsCases), NamedAfterCase());
 
 struct RefusedCase {
   const char* name;

@@ -4,7 +4,7 @@
 #include "input/outline_table_reader.h"
 
 #include "support/case_names.h"
-#include "support/read_file.h"
+#include "support/file_contents.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ const char* const ScratchPrefix = "outline_table_reader_";
 std::string Write(const ScratchDirectory& directory, const std::string& fileName,
                   const std::string& text) {
   const std::string path = directory.File(fileName);
-  std::ofstream(path, std::ios::binary) << text;
+  WriteFile(path, text);
   return path;
 }
 

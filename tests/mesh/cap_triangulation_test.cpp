@@ -171,15 +171,25 @@ TEST(TriangulateCapsMatchesReference, AbAtRestOnlyAfterItsFirstRenormalisation) 
   EXPECT_TRUE(SameAsReference(polygon));
 }
 
-TEST(TriangulateCapsMatchesReference, OnRingTables) {
-  const std::filesystem::path folder = OUTLINE_EXTRUDE_RINGS_DIR;
-  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no ring tables at " << folder;
+// The ring tables of a folder, sorted by name; none when there is no such folder.
+std::vector<std::filesystem::path> RingTablesIn(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> tables;
+  if (!std::filesystem::is_directory(folder)) return tables;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() == ".csv") tables.push_back(entry.path());
   }
   std::sort(tables.begin(), tables.end());
-  ASSERT_FALSE(tables.empty());
+  return tables;
+}
+
+// The project's own rings (tests/data/rings, made by make_rings.py there) on every
+// clone, and the real-world rings of the shared data folder beside the project where it
+// is present.
+TEST(TriangulateCapsMatchesReference, OnRingTables) {
+  std::vector<std::filesystem::path> tables = RingTablesIn(OUTLINE_EXTRUDE_TEST_DATA "/rings");
+  ASSERT_GE(tables.size(), 4u);
+  const std::vector<std::filesystem::path> shared = RingTablesIn(OUTLINE_EXTRUDE_RINGS_DIR);
+  tables.insert(tables.end(), shared.begin(), shared.end());
   for (const auto& table : tables) {
     const PlanPolygon ring = ReadRingTable(table.string());
     ASSERT_GE(ring.size(), 3u) << table;

@@ -7,6 +7,7 @@
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
 #include "output/output_dispatcher.h"
+#include "support/file_contents.h"
 #include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 #include "support/small_disk.h"
@@ -35,28 +36,10 @@ namespace fs = std::filesystem;
 constexpr std::uintmax_t PageSize = SmallDisk::PageSize;
 const char* const MeshExtensions[] = {".stl", ".ply", ".vtk", ".vtp"};
 
-// A clockwise regular polygon of `cornerCount` rows from height 0 to 1, red at the
-// bottom and blue at the top.
-std::string PolygonTable(int cornerCount) {
-  std::string table = "x,y,z,z2,group,r1,g1,b1,r2,g2,b2\n";
-  char row[96];
-  for (int corner = 0; corner < cornerCount; ++corner) {
-    const double angle = -2.0 * M_PI * corner / cornerCount;
-    std::snprintf(row, sizeof row, "%.4f,%.4f,0,1,%d,255,0,0,0,0,255\n", 100 * std::cos(angle),
-                  100 * std::sin(angle), corner % 7);
-    table += row;
-  }
-  return table;
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// The prism read and built from PolygonTable(cornerCount).
+// The prism read and built from CircleTable(cornerCount).
 vtkSmartPointer<vtkPolyData> PolygonPrism(int cornerCount) {
   const ScratchDirectory directory("write_fault_");
-  WriteText(directory.Path() / "polygon.csv", PolygonTable(cornerCount));
+  WriteFile(directory.Path() / "polygon.csv", CircleTable(cornerCount));
   auto mesh = vtkSmartPointer<vtkPolyData>::New();
   OutlineList outlines;
   if (!ReadOutlineTable(outlines, mesh, (directory.Path() / "polygon.csv").string()) ||
@@ -110,9 +93,9 @@ TEST(WriteFault, PlyWriteIntoMissingDirectoryFails) {
 // A .ply name taken by a directory fails stage 6; the directory stays as it was.
 TEST(WriteFault, PlyNameIsADirectoryFailsItsStage) {
   const ScratchDirectory directory("write_fault_");
-  WriteText(directory.Path() / "t.csv", PolygonTable(5));
+  WriteFile(directory.Path() / "t.csv", CircleTable(5));
   fs::create_directory(directory.Path() / "t_3D.ply");
-  WriteText(directory.Path() / "t_3D.ply" / "keep", "kept");
+  WriteFile(directory.Path() / "t_3D.ply" / "keep", "kept");
   EXPECT_EQ(RunWithoutDisplay(directory.Path() / "t.csv"), -106);
   EXPECT_TRUE(fs::is_regular_file(directory.Path() / "t_3D.stl"));
   EXPECT_FALSE(fs::exists(directory.Path() / "t_3D.vtk"));
@@ -123,11 +106,11 @@ TEST(WriteFault, PlyNameIsADirectoryFailsItsStage) {
 // The disk fills at the n-th mesh file: the run fails with that file's stage (5 to 8),
 // the files before it are complete and no later file is attempted.
 TEST(WriteFault, DriverStopsAtTheMeshFileThatDoesNotFit) {
-  const std::string table = PolygonTable(300);
+  const std::string table = CircleTable(300);
   std::vector<std::uintmax_t> completeSizes;
   {
     const ScratchDirectory directory("write_fault_");
-    WriteText(directory.Path() / "t.csv", table);
+    WriteFile(directory.Path() / "t.csv", table);
     ASSERT_EQ(RunWithoutDisplay(directory.Path() / "t.csv"), -109);
     for (const char* extension : MeshExtensions) {
       completeSizes.push_back(fs::file_size(directory.Path() / (std::string("t_3D") + extension)));
@@ -141,7 +124,7 @@ TEST(WriteFault, DriverStopsAtTheMeshFileThatDoesNotFit) {
     if (!disk.IsMounted()) {
       GTEST_SKIP() << NoSmallDisk;
     }
-    WriteText(disk.Path() / "t.csv", table);
+    WriteFile(disk.Path() / "t.csv", table);
     const std::uintmax_t failingPages = (completeSizes[failing] + PageSize - 1) / PageSize;
     disk.LeaveFree((pagesBefore + failingPages - 1) * PageSize);
 

@@ -5,8 +5,8 @@
 #include "output/output_dispatcher.h"
 
 #include "support/case_names.h"
+#include "support/file_contents.h"
 #include "support/read_back.h"
-#include "support/read_file.h"
 #include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 

@@ -7,6 +7,8 @@
 #include "app/view_sweep.h"
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
+#include "support/case_names.h"
+#include "support/file_contents.h"
 #include "support/run_program.h"
 #include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
@@ -63,34 +65,11 @@ constexpr bool UnderAddressSanitizer = false;
 const char* const MeshExtensions[] = {".stl", ".ply", ".vtk", ".vtp"};
 constexpr int StageOfFirstPicture = -109;
 
-// A clockwise circle of `rows` rows from height 0 to 1, red below and blue above (or
-// green above when `green`), in one outline.
-std::string CircleTable(int rows, bool green = false) {
-  std::string table = "x,y,z,z2,group,r1,g1,b1,r2,g2,b2\n";
-  char row[96];
-  for (int corner = 0; corner < rows; ++corner) {
-    const double angle = -2.0 * M_PI * corner / rows;
-    std::snprintf(row, sizeof row, "%.3f,%.3f,0,1,1,255,0,0,0,%s\n", 1000 * std::cos(angle),
-                  1000 * std::sin(angle), green ? "255,0" : "0,255");
-    table += row;
-  }
-  return table;
-}
-
 // `pairs` outlines of two rows: many points, no triangle.
 std::string PointPairsTable(int pairs) {
   std::string table = "x,y,z\n";
   for (int pair = 0; pair < pairs; ++pair) table += "1,2,3\n4,5,6\n\n";
   return table;
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // The hidden entries of a directory: temporary files left behind.
@@ -131,11 +110,11 @@ int StatusOf(int exitCode) { return ExitStatusFor(exitCode); }
 // The four mesh files of `table` as a run with nothing in the way writes them.
 std::vector<std::string> CompleteMeshFiles(const std::string& table) {
   const ScratchDirectory directory("safe_output_reference_");
-  WriteText(directory.Path() / "t.csv", table);
+  WriteFile(directory.Path() / "t.csv", table);
   std::vector<std::string> files;
   if (Convert(directory.Path()).exitStatus != StatusOf(StageOfFirstPicture)) return files;
   for (const char* extension : MeshExtensions) {
-    files.push_back(ReadText(directory.Path() / (std::string("t_3D") + extension)));
+    files.push_back(ReadFile(directory.Path() / (std::string("t_3D") + extension)));
   }
   return files;
 }
@@ -148,7 +127,7 @@ std::vector<std::string> WriteEarlierMeshFiles(const fs::path& directory, uid_t 
   for (const char* extension : MeshExtensions) {
     const fs::path path = directory / (std::string("t_3D") + extension);
     texts.push_back(std::string("an earlier t_3D") + extension + "\n");
-    WriteText(path, texts.back());
+    WriteFile(path, texts.back());
     fs::permissions(path, mode);
     if (chown(path.c_str(), owner, owner) != 0) texts.clear();
   }
@@ -160,7 +139,7 @@ void ExpectMeshFiles(const fs::path& directory, const std::vector<std::string>& 
                      const char* which) {
   ASSERT_EQ(texts.size(), 4u);
   for (std::size_t file = 0; file < 4; ++file) {
-    EXPECT_TRUE(ReadText(directory / (std::string("t_3D") + MeshExtensions[file])) == texts[file])
+    EXPECT_TRUE(ReadFile(directory / (std::string("t_3D") + MeshExtensions[file])) == texts[file])
         << MeshExtensions[file] << " is not the " << which << " file";
   }
 }
@@ -199,8 +178,8 @@ TEST(SafeOutput, SymbolicLinkAtAnOutputNameIsReplacedNotFollowed) {
     const ScratchDirectory outside("safe_output_outside_");
     const ScratchDirectory directory("safe_output_");
     const std::string table = CircleTable(6);
-    WriteText(directory.Path() / "t.csv", table);
-    WriteText(outside.Path() / "precious.txt", "precious");
+    WriteFile(directory.Path() / "t.csv", table);
+    WriteFile(outside.Path() / "precious.txt", "precious");
     const fs::path output = directory.Path() / (std::string("t_3D") + extension);
     fs::create_symlink(outside.Path() / "precious.txt", output);
     fs::create_symlink("t.csv", directory.Path() / "t_3D.vtk.csv");  // untouched bystander
@@ -210,8 +189,8 @@ TEST(SafeOutput, SymbolicLinkAtAnOutputNameIsReplacedNotFollowed) {
     }
 
     EXPECT_EQ(Convert(directory.Path()).exitStatus, StatusOf(StageOfFirstPicture));
-    EXPECT_EQ(ReadText(outside.Path() / "precious.txt"), "precious");
-    EXPECT_EQ(ReadText(directory.Path() / "t.csv"), table);
+    EXPECT_EQ(ReadFile(outside.Path() / "precious.txt"), "precious");
+    EXPECT_EQ(ReadFile(directory.Path() / "t.csv"), table);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(output)));
     EXPECT_EQ(TrianglesIn(directory.Path() / "t_3D.vtk"), 12 + 8);
   }
@@ -241,6 +220,10 @@ struct SpecialFileCase {
   int exitCode;
 };
 
+void PrintTo(const SpecialFileCase& specialFileCase, std::ostream* out) {
+  *out << specialFileCase.name;
+}
+
 const SpecialFileCase SpecialFileCases[] = {
     {"NamedPipeAtStl", MakeNamedPipe, ".stl", -105},
     {"NamedPipeAtPly", MakeNamedPipe, ".ply", -106},
@@ -255,7 +238,7 @@ class SpecialFileAtOutputName : public testing::TestWithParam<SpecialFileCase> {
 TEST_P(SpecialFileAtOutputName, FailsItsStageWithoutOpeningIt) {
   const SpecialFileCase& special = GetParam();
   const ScratchDirectory directory("safe_output_");
-  WriteText(directory.Path() / "t.csv", CircleTable(6));
+  WriteFile(directory.Path() / "t.csv", CircleTable(6));
   const fs::path output = directory.Path() / (std::string("t_3D") + special.extension);
   special.make(output);
   if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure()) return;
@@ -271,9 +254,7 @@ TEST_P(SpecialFileAtOutputName, FailsItsStageWithoutOpeningIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpecialFileAtOutputName, testing::ValuesIn(SpecialFileCases),
-                         [](const testing::TestParamInfo<SpecialFileCase>& testCase) {
-                           return std::string(testCase.param.name);
-                         });
+                         NamedAfterCase());
 
 // An output the user may not write, stale (an earlier run's file of this very mesh, as
 // the file check would accept it) or foreign (another mesh's), fails its stage and keeps
@@ -289,14 +270,14 @@ TEST(SafeOutput, ReadOnlyOutputFailsItsStageAndStaysAsItWas) {
   for (const ReadOnlyCase& readOnly : cases) {
     SCOPED_TRACE(readOnly.name);
     const ScratchDirectory directory("safe_output_");
-    WriteText(directory.Path() / "t.csv", readOnly.earlierTable);
+    WriteFile(directory.Path() / "t.csv", readOnly.earlierTable);
     ASSERT_EQ(Convert(directory.Path()).exitStatus, StatusOf(StageOfFirstPicture));
     const fs::path ply = directory.Path() / "t_3D.ply";
-    const std::string earlier = ReadText(ply);
+    const std::string earlier = ReadFile(ply);
     fs::permissions(ply, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     for (const char* other : {"t_3D.stl", "t_3D.vtk", "t_3D.vtp"})
       fs::remove(directory.Path() / other);
-    WriteText(directory.Path() / "t.csv", CircleTable(6));
+    WriteFile(directory.Path() / "t.csv", CircleTable(6));
     ASSERT_EQ(chown(directory.Path().c_str(), NobodyId, NobodyId), 0);
 
     const ProgramResult result = Convert(directory.Path(), {}, NobodyId);
@@ -304,7 +285,7 @@ TEST(SafeOutput, ReadOnlyOutputFailsItsStageAndStaysAsItWas) {
     EXPECT_EQ(result.exitStatus, StatusOf(-106));
     EXPECT_NE(result.standardError.find("t_3D.ply: cannot replace it"), std::string::npos)
         << result.standardError;
-    EXPECT_EQ(ReadText(ply), earlier);
+    EXPECT_EQ(ReadFile(ply), earlier);
     EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
   }
 }
@@ -315,7 +296,7 @@ TEST(SafeOutput, ReadOnlyOutputFailsItsStageAndStaysAsItWas) {
 TEST(SafeOutput, ControlCharactersInAnOutputNameAreEscapedInItsMessage) {
   const ScratchDirectory directory("safe_output_");
   const std::string table = "e\x1b]0;owned\x07\n.csv";
-  WriteText(directory.Path() / table, CircleTable(6));
+  WriteFile(directory.Path() / table, CircleTable(6));
   fs::create_directory(directory.Path() / "e\x1b]0;owned\x07\n_3D.stl");
 
   const ProgramResult result =
@@ -335,6 +316,8 @@ struct FullDiskCase {
   const char* message;  // part of what standard error says
 };
 
+void PrintTo(const FullDiskCase& fullDiskCase, std::ostream* out) { *out << fullDiskCase.name; }
+
 // A quota refuses blocks or inodes as a full disk does; a small tmpfs stands in for both.
 const FullDiskCase FullDiskCases[] = {
     {"OutOfBlocks", 0, [](const SmallDisk& disk) { disk.LeaveFree(0); }, "disk space"},
@@ -351,7 +334,7 @@ TEST_P(FullDisk, FailsTheStlStageAndKeepsTheEarlierOutputs) {
   const FullDiskCase& full = GetParam();
   const SmallDisk disk(1 << 20, full.inodes);
   if (!disk.IsMounted()) GTEST_SKIP() << NoSmallDisk;
-  WriteText(disk.Path() / "t.csv", CircleTable(300));
+  WriteFile(disk.Path() / "t.csv", CircleTable(300));
   const std::vector<std::string> earlier =
       WriteEarlierMeshFiles(disk.Path(), 0, fs::perms::owner_read | fs::perms::owner_write);
   full.fill(disk);
@@ -363,10 +346,7 @@ TEST_P(FullDisk, FailsTheStlStageAndKeepsTheEarlierOutputs) {
   EXPECT_TRUE(HiddenEntries(disk.Path()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(SafeOutput, FullDisk, testing::ValuesIn(FullDiskCases),
-                         [](const testing::TestParamInfo<FullDiskCase>& testCase) {
-                           return std::string(testCase.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(SafeOutput, FullDisk, testing::ValuesIn(FullDiskCases), NamedAfterCase());
 
 struct InPlaceCase {
   const char* name;
@@ -376,6 +356,8 @@ struct InPlaceCase {
   const char* message;  // part of what standard error says
   bool replaced;        // the mesh files are the new ones; else the earlier ones
 };
+
+void PrintTo(const InPlaceCase& inPlaceCase, std::ostream* out) { *out << inPlaceCase.name; }
 
 const InPlaceCase InPlaceCases[] = {
     {"EveryMeshFileFits", {}, false, StageOfFirstPicture, "", true},
@@ -405,7 +387,7 @@ TEST_P(FolderThatRefusesNewFiles, WritesInPlaceOnlyWhatFits) {
   const ScratchDirectory elsewhere("safe_output_tmpdir_");
   ASSERT_EQ(chown(elsewhere.Path().c_str(), NobodyId, NobodyId), 0);
   const ScopedEnvironmentVariable temporaryFolder("TMPDIR", elsewhere.Path().string());
-  WriteText(disk.Path() / "t.csv", table);
+  WriteFile(disk.Path() / "t.csv", table);
   const std::vector<std::string> earlier =
       WriteEarlierMeshFiles(disk.Path(), NobodyId, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(earlier.size(), 4u);
@@ -428,9 +410,7 @@ TEST_P(FolderThatRefusesNewFiles, WritesInPlaceOnlyWhatFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SafeOutput, FolderThatRefusesNewFiles, testing::ValuesIn(InPlaceCases),
-                         [](const testing::TestParamInfo<InPlaceCase>& testCase) {
-                           return std::string(testCase.param.name);
-                         });
+                         NamedAfterCase());
 
 // A sticky world-writable folder (1777, as /tmp) lets nobody replace root's outputs by a
 // rename, though they are writable (0666): they are written in place, and stay root's.
@@ -441,7 +421,7 @@ TEST(SafeOutput, StickyFolderWithAnotherUsersWritableOutputsIsWrittenInPlace) {
   const std::string table = CircleTable(6);
   const std::vector<std::string> complete = CompleteMeshFiles(table);
   ASSERT_EQ(complete.size(), 4u);
-  WriteText(directory.Path() / "t.csv", table);
+  WriteFile(directory.Path() / "t.csv", table);
   const auto everyone = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                         fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
   ASSERT_EQ(WriteEarlierMeshFiles(directory.Path(), 0, everyone).size(), 4u);
@@ -492,7 +472,7 @@ std::string KeptAttributesOf(const fs::path& path) {
 TEST(SafeOutput, RootReplacingAUsersOutputsKeepsTheirOwnerGroupModeAndAcls) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to convert another user's folder";
   const ScratchDirectory directory("safe_output_");
-  WriteText(directory.Path() / "t.csv", CircleTable(6));
+  WriteFile(directory.Path() / "t.csv", CircleTable(6));
   ASSERT_EQ(chown(directory.Path().c_str(), NobodyId, NobodyId), 0);
   const ProgramResult usersRun = Convert(directory.Path(), {}, NobodyId);
   if (!usersRun.started) GTEST_SKIP() << "nobody cannot run " << OUTLINE_EXTRUDE_EXECUTABLE;
@@ -534,14 +514,14 @@ TEST(SafeOutput, FileSizeLimitFailsTheStageOfTheFileThatDoesNotFit) {
       if (complete[failing].size() <= largestBefore) continue;  // no limit fails it first
       SCOPED_TRACE(MeshExtensions[failing]);
       const ScratchDirectory directory("safe_output_");
-      WriteText(directory.Path() / "t.csv", table);
+      WriteFile(directory.Path() / "t.csv", table);
       const ProgramResult result =
           Convert(directory.Path(), {{RLIMIT_FSIZE, complete[failing].size() - 1}});
       EXPECT_EQ(result.exitStatus, StatusOf(-(105 + static_cast<int>(failing))));
       for (std::size_t file = 0; file < 4; ++file) {
         const fs::path path = directory.Path() / (std::string("t_3D") + MeshExtensions[file]);
         if (file < failing) {
-          EXPECT_EQ(ReadText(path), complete[file]) << path;
+          EXPECT_EQ(ReadFile(path), complete[file]) << path;
         } else {
           EXPECT_FALSE(fs::exists(path)) << path;
         }
@@ -559,8 +539,8 @@ TEST(SafeOutput, SignalWhileWritingLeavesNoCutOrTemporaryFile) {
   for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signalNumber));
     const ScratchDirectory directory("safe_output_");
-    WriteText(directory.Path() / "t.csv", table);
-    WriteText(directory.Path() / "t_3D.stl", "solid earlier\nendsolid earlier\n");
+    WriteFile(directory.Path() / "t.csv", table);
+    WriteFile(directory.Path() / "t_3D.stl", "solid earlier\nendsolid earlier\n");
 
     Conversion program(RunIn(directory.Path()));
     bool writing = false;  // the temporary .stl has begun to fill
@@ -577,7 +557,7 @@ TEST(SafeOutput, SignalWhileWritingLeavesNoCutOrTemporaryFile) {
 
     EXPECT_EQ(result.signal, signalNumber);
     EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
-    EXPECT_EQ(ReadText(directory.Path() / "t_3D.stl"), "solid earlier\nendsolid earlier\n");
+    EXPECT_EQ(ReadFile(directory.Path() / "t_3D.stl"), "solid earlier\nendsolid earlier\n");
     EXPECT_FALSE(fs::exists(directory.Path() / "t_3D.ply"));
   }
 }
@@ -587,15 +567,15 @@ TEST(SafeOutput, SignalWhileWritingLeavesNoCutOrTemporaryFile) {
 TEST(SafeOutput, TwoRunsOnOneTableBothSucceed) {
   const ScratchDirectory directory("safe_output_");
   const int rows = 20000;
-  WriteText(directory.Path() / "t.csv", CircleTable(rows));
+  WriteFile(directory.Path() / "t.csv", CircleTable(rows));
   Conversion first(RunIn(directory.Path()));
   Conversion second(RunIn(directory.Path()));
   EXPECT_EQ(first.Wait().exitStatus, StatusOf(StageOfFirstPicture));
   EXPECT_EQ(second.Wait().exitStatus, StatusOf(StageOfFirstPicture));
 
   const long triangles = 4L * rows - 4;
-  EXPECT_EQ(CountOf(ReadText(directory.Path() / "t_3D.stl"), "endfacet"), triangles);
-  const std::string ply = ReadText(directory.Path() / "t_3D.ply");
+  EXPECT_EQ(CountOf(ReadFile(directory.Path() / "t_3D.stl"), "endfacet"), triangles);
+  const std::string ply = ReadFile(directory.Path() / "t_3D.ply");
   EXPECT_NE(ply.find("element vertex " + std::to_string(2 * rows) + "\n"), std::string::npos);
   EXPECT_EQ(CountOf(ply, "\n3 "), triangles);
   EXPECT_EQ(TrianglesIn(directory.Path() / "t_3D.vtk"), triangles);
@@ -614,7 +594,7 @@ constexpr rlim_t ReadingAddressSpace = rlim_t{250} << 20;
 TEST(SafeOutput, OutOfMemoryWhileReadingFailsTheReadStage) {
   if (UnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs an unlimited address space";
   const ScratchDirectory directory("safe_output_");
-  WriteText(directory.Path() / "t.csv", PointPairsTable(1500000));  // some 250 MB of mesh
+  WriteFile(directory.Path() / "t.csv", PointPairsTable(1500000));  // some 250 MB of mesh
   const ProgramResult result = Convert(directory.Path(), {{RLIMIT_AS, ReadingAddressSpace}});
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitStatus, StatusOf(-103));
@@ -638,7 +618,7 @@ rlim_t CurrentAddressSpace() {
 TEST(SafeOutput, OutOfMemoryForTheRotatedCopyFailsTheJpegStage) {
   if (UnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs an unlimited address space";
   const ScratchDirectory directory("safe_output_");
-  WriteText(directory.Path() / "t.csv", PointPairsTable(1000000));  // 24 MB of positions
+  WriteFile(directory.Path() / "t.csv", PointPairsTable(1000000));  // 24 MB of positions
   auto mesh = vtkSmartPointer<vtkPolyData>::New();
   OutlineList outlines;
   ASSERT_TRUE(ReadOutlineTable(outlines, mesh, directory.File("t.csv")));
