@@ -25,14 +25,7 @@ constexpr int SignalStatusBase = 128;
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  std::vector<char*> argv;
-  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  const int error = errno;
-  cli::PrintMessage(stderr, CommandName,
-                    "cannot run " + command.front() + ": " + std::strerror(error));
-  _exit(error == ENOENT ? CommandNotFoundStatus : CommandNotRunStatus);
+  _exit(ExecCommand(command));
 }
 
 // Before the command has made its session, only its own process can be reached.
@@ -45,6 +38,17 @@ int StatusOf(int waitStatus) {
 }
 
 }  // namespace
+
+int ExecCommand(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  const int error = errno;
+  cli::PrintMessage(stderr, CommandName,
+                    "cannot run " + command.front() + ": " + std::strerror(error));
+  return error == ENOENT ? CommandNotFoundStatus : CommandNotRunStatus;
+}
 
 int RunInSession(const std::vector<std::string>& command, const processes::StopSignals& signals) {
   std::fflush(nullptr);  // nothing buffered is written twice

@@ -1,8 +1,9 @@
-// Command session: runs one command in a session of its own, so that a signal meant for
-// the whole terminal or process group (a Ctrl-C, a hangup) does not reach it directly,
-// passes each stop signal on to it once, and waits for its end. The command keeps this
-// process's standard input, output and error and its signal dispositions (an ignored
-// signal stays ignored). Knows nothing of displays.
+// Command session: runs the one command, either in place of this process (exec) or in
+// a session of its own, so that a signal meant for the whole terminal or process group
+// (a Ctrl-C, a hangup) does not reach it directly, passing each stop signal on to it
+// once and waiting for its end. The command keeps this process's standard input, output
+// and error and its signal dispositions (an ignored signal stays ignored). Knows nothing
+// of displays.
 #pragma once
 
 #include "processes/stop_signals.h"
@@ -15,6 +16,10 @@ namespace outline_extrude::display {
 // The statuses of a command that cannot be run, as shells give them.
 constexpr int CommandNotFoundStatus = 127;
 constexpr int CommandNotRunStatus = 126;
+
+// Becomes `command` (its first word looked up on PATH), as a shell's exec does; returns
+// only when it cannot be run, with a one-line message: 127 (not found) or 126.
+int ExecCommand(const std::vector<std::string>& command);
 
 // Runs `command` (its first word looked up on PATH) in a new session while `signals`
 // holds the stop signals, passing every stop signal read from it on to the command's

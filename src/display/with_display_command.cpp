@@ -7,9 +7,7 @@
 #include "processes/stop_signals.h"
 
 #include <signal.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -45,18 +43,6 @@ int PrintInformation(const std::string& text) {
   cli::PrintMessage(stderr, CommandName,
                     std::string("cannot write to standard output: ") + std::strerror(error));
   return cli::UsageErrorStatus;
-}
-
-// Becomes the command; returns only when it cannot be run, with its status.
-int ExecCommand(const std::vector<std::string>& command) {
-  std::vector<char*> argv;
-  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  const int error = errno;
-  cli::PrintMessage(stderr, CommandName,
-                    "cannot run " + command.front() + ": " + std::strerror(error));
-  return error == ENOENT ? CommandNotFoundStatus : CommandNotRunStatus;
 }
 
 // Runs the command on a private Xvfb; `state` tells why DISPLAY would not do.
