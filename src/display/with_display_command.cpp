@@ -47,8 +47,8 @@ int PrintInformation(const std::string& text) {
 
 // Runs the command on a private Xvfb; `state` tells why DISPLAY would not do.
 int RunOnPrivateDisplay(const std::vector<std::string>& command, processes::DisplayState state) {
-  // Held from here on: a stop signal before the command runs ends this program as
-  // that signal would, Xvfb stopped first; later ones are passed on to the command.
+  // Held from here on: a stop signal before the command runs ends this program with
+  // 128 + its number, Xvfb stopped first; later ones are passed on to the command.
   processes::StopSignals signals({SIGHUP, SIGINT, SIGQUIT, SIGTERM});
   if (!signals.IsReady()) {
     cli::PrintMessage(stderr, CommandName, "cannot set up signal handling");
