@@ -101,14 +101,6 @@ class ConversionOn : public RunningProgram {
   }
 };
 
-std::vector<std::string> HiddenEntries(const fs::path& directory) {
-  std::vector<std::string> hidden;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    if (entry.path().filename().string()[0] == '.') hidden.push_back(entry.path().string());
-  }
-  return hidden;
-}
-
 std::size_t PicturesIn(const ScratchDirectory& directory) {
   return directory.RegularFiles("t_3D-").size();
 }

@@ -72,16 +72,6 @@ std::string PointPairsTable(int pairs) {
   return table;
 }
 
-// The hidden entries of a directory: temporary files left behind.
-std::vector<std::string> HiddenEntries(const fs::path& directory) {
-  std::vector<std::string> hidden;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    const std::string name = entry.path().filename().string();
-    if (name[0] == '.') hidden.push_back(name);
-  }
-  return hidden;
-}
-
 // How the converter runs on t.csv in `directory`: without a display.
 ProgramRun RunIn(const fs::path& directory) {
   ProgramRun run;

@@ -28,4 +28,13 @@ std::set<std::string> ScratchDirectory::RegularFiles(const std::string& prefix) 
   return names;
 }
 
+std::vector<std::string> HiddenEntries(const std::filesystem::path& directory) {
+  std::vector<std::string> hidden;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] == '.') hidden.push_back(name);
+  }
+  return hidden;
+}
+
 }  // namespace outline_extrude
