@@ -34,14 +34,15 @@ std::vector<option> LongOptions(const std::vector<OptionSpec>& specs) {
   return options;
 }
 
-// The index of the spec named `name` ("--name") or `shortName` ("-x"); specs.size() for
-// none.
+// The index of the spec of the long option `name` ("--name"); specs.size() for none.
 std::size_t LongSpec(const std::vector<OptionSpec>& specs, std::string_view name) {
   for (std::size_t k = 0; k < specs.size(); ++k) {
     if (specs[k].longName && name == specs[k].longName) return k;
   }
   return specs.size();
 }
+
+// The index of the spec of the short option `shortName` ("-x"); specs.size() for none.
 std::size_t ShortSpec(const std::vector<OptionSpec>& specs, int shortName) {
   for (std::size_t k = 0; k < specs.size(); ++k) {
     if (specs[k].shortName != 0 && specs[k].shortName == shortName) return k;
@@ -57,8 +58,8 @@ class OptionReading {
   OptionReading(const std::vector<OptionSpec>& specs, std::string_view argument)
       : specs_(specs), argument_(argument) {}
 
-  // Fills `use`, or returns the reason the option is refused.
-  // `code` is what getopt_long returned, `value` its optarg (null when none was left).
+  // Fills `use`, or returns the reason the option is refused. `code` is what
+  // getopt_long returned, `value` its optarg (null when none was left).
   std::string Read(int code, const char* value, OptionUse& use) const {
     const bool isLong = argument_.size() > 2 && argument_.substr(0, 2) == "--";
     return isLong ? ReadLong(value, use) : ReadShort(code, value, use);
