@@ -6,6 +6,8 @@
 #include <random>
 #include <unistd.h>
 
+namespace outline_extrude {
+
 namespace {
 
 constexpr int OutlinesPerGridRow = 1000;
@@ -71,3 +73,5 @@ std::vector<std::filesystem::path> RingTables() {
   std::sort(tables.begin(), tables.end());
   return tables;
 }
+
+}  // namespace outline_extrude

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude {
+
 // A clockwise worst case of the cap triangulation, by name.
 struct ShapeGenerator {
   const char* name;
@@ -42,3 +44,5 @@ class ScratchTable {
   std::string path_;
   std::uint64_t byteCount_ = 0;
 };
+
+}  // namespace outline_extrude

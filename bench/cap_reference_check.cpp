@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude {
 namespace {
 
 using CapClipper = bool (*)(const Outline&, vtkPoints*, vtkCellArray*);
@@ -49,7 +50,7 @@ bool Compare(const std::string& name, const PlanPolygon& polygon) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int CheckCapsAgainstReference(int argc, char** argv) {
   const bool large = argc > 1 && std::strcmp(argv[1], "--large") == 0;
   bool allIdentical = true;
   for (const auto& path : RingTables()) {
@@ -65,3 +66,7 @@ int main(int argc, char** argv) {
   }
   return allIdentical ? 0 : 1;
 }
+
+}  // namespace outline_extrude
+
+int main(int argc, char** argv) { return outline_extrude::CheckCapsAgainstReference(argc, argv); }

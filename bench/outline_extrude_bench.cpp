@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+namespace outline_extrude {
 namespace {
 
 constexpr int ReadTableRows = 1000000;
@@ -103,12 +104,12 @@ void ReadAndBuildLargeTable(benchmark::State& state, LazyTable& lazyTable) {
 void CheckLargeTable(benchmark::State& state, LazyTable& lazyTable) {
   const ScratchTable& table = lazyTable.Get();
   for (auto _ : state) {
-    TableCheck check;
-    if (table.Path().empty() || !CheckTable(table.Path(), check)) {
+    check::TableCheck result;
+    if (table.Path().empty() || !check::CheckTable(table.Path(), result)) {
       state.SkipWithError("cannot write or check the scratch table");
       return;
     }
-    benchmark::DoNotOptimize(check.findings.data());
+    benchmark::DoNotOptimize(result.findings.data());
   }
   state.counters["rows"] = ReadTableRows;
 }
@@ -147,7 +148,7 @@ void RegisterAll(LazyTable& readTable, LazyTable& buildTable) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunBenchmarks(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   LazyTable readTable(ReadTableRows, CornersPerOutline);
@@ -157,3 +158,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   return 0;
 }
+
+}  // namespace outline_extrude
+
+int main(int argc, char** argv) { return outline_extrude::RunBenchmarks(argc, argv); }

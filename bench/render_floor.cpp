@@ -1,22 +1,23 @@
 // Rendering floor: the 54 pictures of one table and nothing else, to time a whole run of
 // outline-extrude against. Builds the same mesh (reading and building a sample table
 // costs microseconds) and the same 27 rotated copies, then renders each with the same
-// scene, window size and image writers straight through VTK: no dispatcher, no display
-// connection of our own, no mesh files. Its pictures match the program's byte for byte.
+// scene set-up (snapshot_scene.h), window size and image writers straight through VTK: no
+// dispatcher, no display connection of our own, no temporary files, no mesh files. Its
+// pictures match the program's byte for byte.
 // Usage: render_floor TABLE.csv OUTPUT_BASE
 
 #include "app/view_sweep.h"
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
-#include "output/snapshot_renderer.h"
+#include "names/output_names.h"
 #include "output/snapshot_scene.h"
 
 #include <vtkActor.h>
+#include <vtkImageData.h>
 #include <vtkJPEGWriter.h>
 #include <vtkPNGWriter.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
-#include <vtkProperty.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
@@ -26,9 +27,10 @@
 #include <string>
 #include <type_traits>
 
+namespace outline_extrude {
 namespace {
 
-// One picture, with the scene settings and call order of the snapshot renderer.
+// One picture, with the scene and the capture of the snapshot renderer.
 template <typename Writer>
 void RenderPicture(const std::string& name, vtkPolyData* mesh) {
   constexpr bool isPng = std::is_same_v<Writer, vtkPNGWriter>;
@@ -38,35 +40,16 @@ void RenderPicture(const std::string& name, vtkPolyData* mesh) {
   auto actor = vtkSmartPointer<vtkActor>::New();
   auto capture = vtkSmartPointer<vtkWindowToImageFilter>::New();
   auto writer = vtkSmartPointer<Writer>::New();
-  renderer->SetBackground(PlainBackground[0], PlainBackground[1], PlainBackground[2]);
-  if constexpr (!isPng) {
-    renderer->SetBackground2(GradientBackgroundTop[0], GradientBackgroundTop[1],
-                             GradientBackgroundTop[2]);
-    renderer->SetGradientBackground(true);
-  }
-  mapper->SetInputData(mesh);
-  mapper->SetScalarVisibility(1);
-  actor->GetProperty()->SetColor(SurfaceColour[0], SurfaceColour[1], SurfaceColour[2]);
-  actor->GetProperty()->SetOpacity(1.0);
-  actor->SetMapper(mapper);
-  renderer->AddActor(actor);
-  renderWindow->SetOffScreenRendering(1);
-  renderWindow->AddRenderer(renderer);
-  renderWindow->SetSize(ImageWidth, ImageHeight);
-  renderer->ResetCamera();
+  SetUpSnapshotScene(renderer, renderWindow, mapper, actor, mesh, isPng);
   renderWindow->Render();
-  capture->SetInput(renderWindow);
-  if constexpr (isPng) capture->SetInputBufferType(VTK_RGBA);
-  capture->Modified();
-  capture->Update();
-  writer->SetInputData(capture->GetOutput());
+  writer->SetInputData(CaptureSnapshot(renderWindow, capture, isPng));
   writer->SetFileName(name.c_str());
   writer->Write();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RenderFloor(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: render_floor TABLE.csv OUTPUT_BASE\n");
     return 2;
@@ -90,3 +73,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace outline_extrude
+
+int main(int argc, char** argv) { return outline_extrude::RenderFloor(argc, argv); }

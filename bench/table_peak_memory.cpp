@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+namespace outline_extrude {
 namespace {
 
 constexpr double BytesPerMegabyte = 1e6;
@@ -49,7 +50,7 @@ double Megabytes(vtkIdType kibibytes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int MeasureTablePeakMemory(int argc, char** argv) {
   const int rowCount = argc > 1 ? std::atoi(argv[1]) : 1000000;
   const int cornersPerOutline = argc > 2 ? std::atoi(argv[2]) : 10;
   const ScratchTable table(rowCount, cornersPerOutline);
@@ -84,3 +85,7 @@ int main(int argc, char** argv) {
               pointArrays, cellArrays);
   return 0;
 }
+
+}  // namespace outline_extrude
+
+int main(int argc, char** argv) { return outline_extrude::MeasureTablePeakMemory(argc, argv); }

@@ -19,17 +19,10 @@ function(outline_extrude_gzip source output)
     VERBATIM)
 endfunction()
 
-# outline_extrude_install_command(NAME [SCRIPT FILE]): installs the command NAME in bin/
-# (the executable target NAME, or the script FILE of the source tree renamed to NAME)
-# and its manual page doc/NAME.1, compressed, in share/man/man1/.
+# outline_extrude_install_command(NAME): installs the command NAME (an executable target)
+# in bin/ and its manual page doc/NAME.1, compressed, in share/man/man1/.
 function(outline_extrude_install_command name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SCRIPT" "")
-  if(arg_SCRIPT)
-    install(PROGRAMS ${PROJECT_SOURCE_DIR}/${arg_SCRIPT}
-      DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${name})
-  else()
-    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
   set(page ${PROJECT_SOURCE_DIR}/doc/${name}.1)
   set(page_gz ${PROJECT_BINARY_DIR}/man/${name}.1.gz)
@@ -63,7 +56,7 @@ set(OUTLINE_EXTRUDE_PACKAGE_CONTACT "outline-extrude maintainers <outline-extrud
 outline_extrude_install_command(outline-extrude)
 outline_extrude_install_command(outline-extrude-batch)
 outline_extrude_install_command(outline-extrude-check)
-outline_extrude_install_command(outline-extrude-with-display SCRIPT scripts/with-display)
+outline_extrude_install_command(outline-extrude-with-display)
 
 outline_extrude_debian_copyright(${PROJECT_BINARY_DIR}/debian/copyright)
 set(changelog_gz ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)

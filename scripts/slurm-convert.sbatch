@@ -5,8 +5,10 @@
 #   sbatch --array=1-"$(wc -l < tables.txt)"%50 scripts/slurm-convert.sbatch tables.txt
 # The task's exit code is the table's status (sacct -j JOB -o JobID,State,ExitCode);
 # its log ends with a line naming the table and, for a failure, the stage and what it
-# means. Nodes without a display render under xvfb-run (Debian packages xvfb and xauth).
-# OUTLINE_EXTRUDE names the program when it is not outline-extrude on the PATH.
+# means. The program runs under outline-extrude-with-display (found beside the program,
+# else on the PATH), which gives it a private Xvfb (Debian package xvfb) on a node
+# without a display that can render. OUTLINE_EXTRUDE names the program when it is not
+# outline-extrude on the PATH.
 # scripts/test-slurm runs this job on a one-machine cluster.
 #SBATCH --job-name=outline-extrude
 #SBATCH --ntasks=1
@@ -24,10 +26,14 @@ if [ -z "$table" ]; then
   exit 2
 fi
 
-display=()
-[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a)
+program=${OUTLINE_EXTRUDE:-outline-extrude}
+with_display=$(dirname "$(command -v "$program" || echo "$program")")/outline-extrude-with-display
+[ -x "$with_display" ] || with_display=$(command -v outline-extrude-with-display) || {
+  echo "slurm-convert: no outline-extrude-with-display beside $program or on the PATH" >&2
+  exit 2
+}
 status=0
-"${display[@]}" "${OUTLINE_EXTRUDE:-outline-extrude}" "$table" || status=$?
+"$with_display" "$program" "$table" || status=$?
 
 # What failed at a stage, in the words of src/names/stages.cpp (batch_recipes_test.py
 # compares the two); fails for a number that is no stage.
@@ -55,6 +61,6 @@ elif meaning=$(stage_meaning "$stage"); then
 elif [ "$status" -gt 128 ] && signal=$(kill -l $((status - 128)) 2>/dev/null); then
   echo "$table: killed by signal $((status - 128)) (SIG$signal)"
 else
-  echo "$table: failed with status $status, which no stage gives (the program or xvfb-run could not start)"
+  echo "$table: failed with status $status, which no stage gives (the program or outline-extrude-with-display could not start)"
 fi
 exit "$status"

@@ -13,6 +13,8 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+namespace outline_extrude {
+
 namespace {
 
 // Runs one table through every stage; returns 0 or the stage that failed.
@@ -57,3 +59,5 @@ int ExitStatusFor(int exitCode) {
   const int lowByte = static_cast<int>(static_cast<unsigned int>(exitCode) & 0xFFu);
   return exitCode != 0 && lowByte == 0 ? 1 : lowByte;
 }
+
+}  // namespace outline_extrude

@@ -3,7 +3,7 @@
 // first failure into the exit code. Prints nothing of its own.
 #pragma once
 
-#include "names/output_names.h"  // BaseName
+namespace outline_extrude {
 
 // Runs the batch and returns its 32-bit exit code: 0 on success or when no table is
 // named, -1 when argc is below 1, otherwise -(stage + 100 * i) for the first stage
@@ -13,3 +13,5 @@ int RunOutlineExtrude(int argc, const char* const argv[]);
 // The 8-bit process status for an exit code: its low byte, except that a failure
 // whose low byte is 0 (such as -2304) exits with 1, so no failure reads as success.
 int ExitStatusFor(int exitCode);
+
+}  // namespace outline_extrude

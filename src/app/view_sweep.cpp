@@ -1,13 +1,15 @@
 #include "app/view_sweep.h"
 
+#include "names/output_names.h"
 #include "names/stages.h"
-
 #include "output/failure_report.h"
 #include "output/output_dispatcher.h"
 
 #include <vtkPolyData.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
+
+namespace outline_extrude {
 
 vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees, int angleYDegrees,
                                          int angleZDegrees) {
@@ -47,3 +49,5 @@ int RunViewSweep(vtkPolyData* mesh, const std::string& baseName) {
   }
   return NoFailure;
 }
+
+}  // namespace outline_extrude

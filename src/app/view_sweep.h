@@ -4,13 +4,13 @@
 // itself is only read.
 #pragma once
 
-#include "names/output_names.h"
-
 #include <vtkSmartPointer.h>
 
 #include <string>
 
 class vtkPolyData;
+
+namespace outline_extrude {
 
 // A copy of `mesh` (not null) turned about z, then y, then x, each about the world axis
 // through the origin: the point p becomes Rx * Ry * Rz * p. Triangles and point data
@@ -24,3 +24,5 @@ vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees, i
 // PngStage for ".png"); no later picture is attempted. Running out of memory fails the
 // picture in progress (the JPEG of a view whose rotated copy cannot be made).
 int RunViewSweep(vtkPolyData* mesh, const std::string& baseName);
+
+}  // namespace outline_extrude

@@ -4,13 +4,14 @@
 #include "names/printable_text.h"
 
 #include "batch/batch_options.h"
-#include "batch/child_process.h"
 #include "batch/failed_list.h"
 #include "batch/job_runner.h"
-#include "batch/private_display.h"
 #include "batch/progress_display.h"
 #include "batch/report_lines.h"
 #include "batch/table_discovery.h"
+#include "cli/command_output.h"
+#include "processes/child_process.h"
+#include "processes/private_display.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,24 +26,28 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 constexpr const char* CommandName = "outline-extrude-batch";
 
 // Every message is one line: a name's control characters are escaped, so that a
 // newline cannot split it and an escape sequence never reaches the terminal.
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", CommandName, PrintableText(message).c_str());
+void Complain(const std::string& message) { cli::PrintMessage(stderr, CommandName, message); }
+
+// Writes `text` to standard output; false, said on standard error, when that failed.
+bool PrintOut(const std::string& text) {
+  int error = 0;
+  if (cli::WriteAndFlush(stdout, text, error)) return true;
+  Complain("cannot write to standard output: " + ErrorText(error));
+  return false;
 }
 
 // Prints one report line; false when standard output failed, now (said once on
 // standard error) or before.
 bool PrintLine(const std::string& line) {
-  if (std::ferror(stdout)) return false;
-  std::fputs((PrintableText(line) + "\n").c_str(), stdout);
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  Complain("cannot write to standard output: " + ErrorText(errno));
-  return false;
+  return !std::ferror(stdout) && PrintOut(PrintableText(line) + "\n");
 }
 
 // Passes on what a converter printed, line by line and escaped.
@@ -92,7 +97,7 @@ class Batch {
   bool ConvertTables(const std::vector<std::string>& tables);
   // Makes sure the converters can render: false with a message when no display is
   // to be had.
-  bool ProvideDisplay(PrivateDisplay& display);
+  bool ProvideDisplay(processes::PrivateDisplay& display);
   // A converter ended: counted, and its lines printed; false when they could not be.
   bool TableFinished(const TableOutcome& outcome);
   void AddFailed(const std::string& name);
@@ -111,16 +116,16 @@ class Batch {
 };
 
 bool Batch::FindPrograms() {
-  const std::string beside = OwnDirectory();
+  const std::string beside = processes::OwnDirectory();
   const std::string converter = options_.converter.empty() ? "outline-extrude" : options_.converter;
-  settings_.converter = FindProgram(converter, beside);
+  settings_.converter = processes::FindProgram(converter, beside);
   if (settings_.converter.empty()) {
     Complain(ProgramMissing("converter", converter));
     return false;
   }
   if (!options_.check) return true;
   const std::string checker = options_.checker.empty() ? "outline-extrude-check" : options_.checker;
-  settings_.checker = FindProgram(checker, beside);
+  settings_.checker = processes::FindProgram(checker, beside);
   if (settings_.checker.empty() && !options_.checker.empty()) {
     Complain(ProgramMissing("checker", checker));
     return false;
@@ -167,29 +172,21 @@ std::vector<std::string> Batch::TablesToConvert(const std::vector<std::string>& 
     outcome.table = table;
     outcome.result = TableResult::Skipped;
     outcome.fileCount = OutputFileCount;
-    PrintLine(TableLine(outcome));
+    PrintLine(OutcomeLine(outcome));
     Tally(tally_, outcome);
   }
   return toConvert;
 }
 
-bool Batch::ProvideDisplay(PrivateDisplay& display) {
-  const DisplayState state = CheckDisplay();
-  if (state == DisplayState::Usable) return true;
-  const std::string name = state == DisplayState::Unset ? "" : std::getenv("DISPLAY");
-  if (state == DisplayState::CannotOpen) {
-    Complain("note: cannot open the display " + name + "; starting a private Xvfb");
-  } else if (state == DisplayState::NoOpenGL) {
-    Complain("note: the display " + name + " has no OpenGL (GLX); starting a private Xvfb");
-  }
-  const std::string xvfb = FindProgram("Xvfb", "");
-  std::string error = "no display and no Xvfb on PATH (package xvfb)";
-  if (xvfb.empty() || !display.Start(xvfb, error)) {
-    Complain(error);
-    return false;
-  }
-  setenv("DISPLAY", display.Name().c_str(), 1);
-  return true;
+bool Batch::ProvideDisplay(processes::PrivateDisplay& display) {
+  const processes::DisplayState state = processes::CheckDisplay();
+  if (state == processes::DisplayState::Usable) return true;
+  const std::string note = processes::PrivateDisplayNote(state);
+  if (!note.empty()) Complain("note: " + note);
+  std::string error;
+  if (processes::StartPrivateDisplay(display, error)) return true;
+  Complain(error);
+  return false;
 }
 
 bool Batch::TableFinished(const TableOutcome& outcome) {
@@ -201,18 +198,19 @@ bool Batch::TableFinished(const TableOutcome& outcome) {
   if (!outcome.messages.empty() && outcome.result != TableResult::Stopped) {
     ForwardMessages(outcome.messages);
   }
-  bool printed = PrintLine(TableLine(outcome));
+  bool printed = PrintLine(OutcomeLine(outcome));
   for (const std::string& warning : WarningLines(outcome)) printed = printed && PrintLine(warning);
   return printed;
 }
 
 bool Batch::ConvertTables(const std::vector<std::string>& tables) {
-  BatchSignals signals;
+  // The stop signals of a batch; SIGQUIT keeps its default.
+  processes::StopSignals signals({SIGINT, SIGTERM, SIGHUP});
   if (!signals.IsReady()) {
     Complain("cannot set up signal handling");
     return false;
   }
-  PrivateDisplay display;
+  processes::PrivateDisplay display;
   if (!ProvideDisplay(display)) return false;
 
   const auto start = std::chrono::steady_clock::now();
@@ -225,7 +223,8 @@ bool Batch::ConvertTables(const std::vector<std::string>& tables) {
   RunCallbacks callbacks;
   callbacks.onFinished = [&](const TableOutcome& outcome) {
     // Output that nobody reads, and a stop signal waiting: the report ends here.
-    reportStalled_ = reportStalled_ || !WaitForRoom(STDOUT_FILENO) || !WaitForRoom(STDERR_FILENO);
+    reportStalled_ = reportStalled_ || !WaitForRoom(STDOUT_FILENO, signals) ||
+                     !WaitForRoom(STDERR_FILENO, signals);
     if (!reportStalled_) progress.Clear();
     // A report that cannot be written stops the batch, as an interrupt would.
     const bool printed = TableFinished(outcome);
@@ -243,7 +242,7 @@ bool Batch::ConvertTables(const std::vector<std::string>& tables) {
   };
   settings_.tick = progress.IsLive();
   progress.Redraw(counts);
-  result_ = RunJobs(tables, settings_, signals.Fd(), callbacks);
+  result_ = RunJobs(tables, settings_, signals, callbacks);
   progress.Clear();
   progressFailed_ = progress.HasFailed();
   display.Stop();
@@ -300,10 +299,7 @@ int Batch::Run() {
 
 // Prints --help or --version; a text that could not be written is an error too.
 int PrintInformation(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return BatchSucceeded;
-  Complain("cannot write to standard output: " + ErrorText(errno));
-  return BatchOutputFailed;
+  return PrintOut(text) ? BatchSucceeded : BatchOutputFailed;
 }
 
 }  // namespace
@@ -320,12 +316,12 @@ int RunBatchCommand(int argc, const char* const argv[]) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   const ParsedOptions parsed = ParseBatchOptions(arguments);
   if (!parsed.options) {
-    Complain(parsed.error + " (see --help)");
+    cli::PrintUsageError(stderr, CommandName, parsed.error);
     return BatchUsageError;
   }
   if (parsed.options->help) return PrintInformation(BatchUsage());
-  if (parsed.options->version) {
-    return PrintInformation(std::string(CommandName) + " " + OUTLINE_EXTRUDE_VERSION + "\n");
-  }
+  if (parsed.options->version) return PrintInformation(cli::VersionText(CommandName));
   return Batch(*parsed.options).Run();
 }
+
+}  // namespace outline_extrude::batch

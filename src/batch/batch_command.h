@@ -5,6 +5,8 @@
 // interrupt would, and never ends in status 0.
 #pragma once
 
+namespace outline_extrude::batch {
+
 // Exit statuses of the batch command.
 constexpr int BatchSucceeded = 0;         // every table converted or skipped
 constexpr int BatchTableFailed = 1;       // some table failed (or a folder was unreadable)
@@ -14,3 +16,5 @@ constexpr int InterruptStatusBase = 128;  // stopped by signal s (SIGHUP, SIGINT
 
 // Runs the command and returns its exit status.
 int RunBatchCommand(int argc, const char* const argv[]);
+
+}  // namespace outline_extrude::batch

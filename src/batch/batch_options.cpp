@@ -1,7 +1,12 @@
 #include "batch/batch_options.h"
 
+#include "cli/command_line.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
+
+namespace outline_extrude::batch {
 
 namespace {
 
@@ -16,104 +21,75 @@ std::optional<int> JobCount(const std::string& text) {
   return static_cast<int>(value);
 }
 
-// Walks the arguments; an option's value is the rest of its argument ("-j4",
-// "--failed=list") or else the next argument.
-class OptionReader {
- public:
-  explicit OptionReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
-
-  bool AtEnd() const { return next_ >= arguments_.size(); }
-  // The next argument, not taken; empty at the end.
-  std::string Next() const { return AtEnd() ? "" : arguments_[next_]; }
-  const std::string& Take() { return arguments_[next_++]; }
-
-  // The value of an option, given `attached` as written after it in the same argument;
-  // none when the option ends the command line, or when `isName` and the next
-  // argument looks like an option.
-  std::optional<std::string> Value(const std::optional<std::string>& attached, bool isName) {
-    if (attached) return attached;
-    if (AtEnd()) return std::nullopt;
-    const std::string& next = arguments_[next_];
-    if (isName && next.size() > 1 && next[0] == '-') return std::nullopt;
-    return Take();
-  }
-
- private:
-  const std::vector<std::string>& arguments_;
-  std::size_t next_ = 0;
+// The options, in the order of Option.
+enum Option : std::size_t {
+  JobsOption,
+  RecursiveOption,
+  SkipDoneOption,
+  FailedOption,
+  Failed0Option,
+  NoCheckOption,
+  ConverterOption,
+  CheckerOption,
+  HelpOption,
+  VersionOption,
+};
+constexpr cli::OptionSpec Options[] = {
+    {"jobs", 'j', cli::OptionSpec::AnyValue},
+    {"recursive", 'r'},
+    {"skip-done", 0},
+    {"failed", 0, cli::OptionSpec::NameValue},
+    {"failed0", 0, cli::OptionSpec::NameValue},
+    {"no-check", 0},
+    {"converter", 0, cli::OptionSpec::NameValue},
+    {"checker", 0, cli::OptionSpec::NameValue},
+    {"help", 'h'},
+    {"version", 0},
 };
 
-// Splits "--name=value" into "--name" and the value, "-jN" into "-j" and "N".
-std::pair<std::string, std::optional<std::string>> SplitOption(const std::string& argument) {
-  if (argument.compare(0, 2, "--") == 0) {
-    const std::size_t equals = argument.find('=');
-    if (equals == std::string::npos) return {argument, std::nullopt};
-    return {argument.substr(0, equals), argument.substr(equals + 1)};
-  }
-  if (argument.size() > 2) return {argument.substr(0, 2), argument.substr(2)};
-  return {argument, std::nullopt};
-}
-
 ParsedOptions Failure(const std::string& error) { return {std::nullopt, error}; }
+
+// Takes one option into `options`; the reason it is refused, or empty.
+std::string TakeOption(const cli::OptionUse& use, BatchOptions& options) {
+  switch (use.option) {
+    case JobsOption: {
+      const std::optional<int> jobs = JobCount(use.value);
+      if (!jobs) return use.spelling + " needs a number from 1 to 4096, not '" + use.value + "'";
+      options.jobs = *jobs;
+      break;
+    }
+    case RecursiveOption: options.recursive = true; break;
+    case SkipDoneOption: options.skipDone = true; break;
+    case FailedOption:
+    case Failed0Option:
+      if (!options.failedList.path.empty()) return "give one --failed or --failed0 list";
+      options.failedList = {use.value, use.option == Failed0Option};
+      break;
+    case NoCheckOption: options.check = false; break;
+    case ConverterOption: options.converter = use.value; break;
+    case CheckerOption: options.checker = use.value; break;
+    case HelpOption: options.help = true; break;
+    case VersionOption: options.version = true; break;
+  }
+  return "";
+}
 
 }  // namespace
 
 ParsedOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv = {"outline-extrude-batch"};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  const cli::CommandLine commandLine =
+      cli::ReadCommandLine(static_cast<int>(argv.size()), argv.data(),
+                           {std::begin(Options), std::end(Options)}, cli::OperandPlace::Anywhere);
+  // The options read stand before the one refused: the first refusal is told.
   BatchOptions options;
-  OptionReader reader(arguments);
-  bool optionsEnded = false;
-  while (!reader.AtEnd()) {
-    const std::string& argument = reader.Take();
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      options.paths.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    const auto [name, attached] = SplitOption(argument);
-    const bool takesName =
-        name == "--failed" || name == "--failed0" || name == "--converter" || name == "--checker";
-    const bool takesValue = takesName || name == "-j" || name == "--jobs";
-    if (!takesValue && attached && name.compare(0, 2, "--") == 0) {
-      return Failure(name + " takes no value");
-    }
-    if (!takesValue && attached) return Failure("unknown option " + argument);
-    if (name == "-h" || name == "--help") {
-      options.help = true;
-    } else if (name == "--version") {
-      options.version = true;
-    } else if (name == "-r" || name == "--recursive") {
-      options.recursive = true;
-    } else if (name == "--skip-done") {
-      options.skipDone = true;
-    } else if (name == "--no-check") {
-      options.check = false;
-    } else if (takesValue) {
-      const std::optional<std::string> value = reader.Value(attached, takesName);
-      if (!value && takesName && !reader.AtEnd()) {
-        const std::string next = reader.Next();
-        return Failure(name + " needs a value before " + next + " (" + name + "=" + next +
-                       " names a file " + next + ")");
-      }
-      if (!value || value->empty()) return Failure(name + " needs a value");
-      if (name == "-j" || name == "--jobs") {
-        const std::optional<int> jobs = JobCount(*value);
-        if (!jobs) return Failure(name + " needs a number from 1 to 4096, not '" + *value + "'");
-        options.jobs = *jobs;
-      } else if (name == "--failed" || name == "--failed0") {
-        if (!options.failedList.path.empty()) return Failure("give one --failed or --failed0 list");
-        options.failedList = {*value, name == "--failed0"};
-      } else if (name == "--converter") {
-        options.converter = *value;
-      } else {
-        options.checker = *value;
-      }
-    } else {
-      return Failure("unknown option " + argument);
-    }
+  for (const cli::OptionUse& use : commandLine.options) {
+    const std::string error = TakeOption(use, options);
+    if (!error.empty()) return Failure(error);
   }
+  if (!commandLine.error.empty()) return Failure(commandLine.error);
+  options.paths = commandLine.operands;
   if (options.paths.empty() && !options.help && !options.version) {
     return Failure("no table or folder named");
   }
@@ -140,3 +116,5 @@ std::string BatchUsage() {
          "2 for a usage error or a failed write to standard output, 129, 130 or 143 when\n"
          "stopped by SIGHUP, SIGINT or SIGTERM.\n";
 }
+
+}  // namespace outline_extrude::batch

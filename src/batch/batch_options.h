@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 struct BatchOptions {
   std::vector<std::string> paths;  // tables and folders, in command-line order
   int jobs = 0;                    // tables converted at once; 0: one per core
@@ -21,11 +23,11 @@ struct BatchOptions {
   bool version = false;
 };
 
-// The options, or the one-line reason they are not usable ("-j needs a number of at
-// least 1"). Options and paths may mix; "--" ends the options. With --help or
-// --version no path is needed. A file or program name given as the next argument may
-// not start with '-' (a forgotten name would take the next option); "--failed=-x"
-// names the file -x.
+// The options, or the one-line reason they are not usable ("-j needs a number from 1
+// to 4096, not '0'"), read as every command reads its options (cli/command_line.h):
+// options and paths may mix; "--" ends the options. With --help or --version no path
+// is needed. A file or program name given as the next argument may not start with '-'
+// (a forgotten name would take the next option); "--failed=-x" names the file -x.
 struct ParsedOptions {
   std::optional<BatchOptions> options;
   std::string error;
@@ -34,3 +36,5 @@ ParsedOptions ParseBatchOptions(const std::vector<std::string>& arguments);
 
 // The usage text of --help, ending in a newline.
 std::string BatchUsage();
+
+}  // namespace outline_extrude::batch

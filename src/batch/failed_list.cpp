@@ -2,6 +2,7 @@
 
 #include "names/output_names.h"
 
+#include "batch/path_parts.h"
 #include "batch/report_lines.h"
 #include "batch/table_discovery.h"
 
@@ -14,20 +15,11 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 constexpr std::size_t MkstempSuffixLength = 7;  // ".XXXXXX"
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Where the list goes: a symbolic link is followed, so that it keeps pointing at the
 // list. Empty, with errno set, for a link that leads nowhere.
@@ -156,3 +148,5 @@ bool WriteFailedList(const FailedList& list, const std::vector<std::string>& nam
   }
   return true;
 }
+
+}  // namespace outline_extrude::batch

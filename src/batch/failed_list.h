@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 struct FailedList {
   std::string path;           // as given; empty: no list
   bool nulSeparated = false;  // --failed0
@@ -31,3 +33,5 @@ bool FitsFailedList(const FailedList& list, const std::string& name);
 // ("no space left on device"), the earlier list then left as it was.
 bool WriteFailedList(const FailedList& list, const std::vector<std::string>& names,
                      std::string& error);
+
+}  // namespace outline_extrude::batch

@@ -1,9 +1,9 @@
 #include "batch/job_runner.h"
 
-#include "batch/child_process.h"
+#include "batch/check_output.h"
 #include "batch/leftover_files.h"
-#include "batch/table_check.h"
 #include "batch/table_discovery.h"
+#include "processes/child_process.h"
 
 #include <poll.h>
 #include <sched.h>
@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+
+namespace outline_extrude::batch {
 
 namespace {
 
@@ -43,10 +45,10 @@ struct Job {
 class Runner {
  public:
   Runner(const std::vector<std::string>& tables, const RunSettings& settings,
-         const RunCallbacks& callbacks)
-      : tables_(tables), settings_(settings), callbacks_(callbacks) {}
+         const processes::StopSignals& signals, const RunCallbacks& callbacks)
+      : tables_(tables), settings_(settings), signals_(signals), callbacks_(callbacks) {}
 
-  RunResult Run(int signalFd);
+  RunResult Run();
 
  private:
   void StartNextTables();
@@ -57,13 +59,14 @@ class Runner {
   // Each returns true when the job is over.
   bool FinishCheck(Job& job, int waitStatus);
   bool FinishConversion(Job& job, int waitStatus);
-  void ReadSignals(int signalFd);
+  void ReadSignals();
   // No new table; the running converters get SIGTERM.
   void Stop();
   void SignalAll(int signalNumber);
 
   const std::vector<std::string>& tables_;
   const RunSettings& settings_;
+  const processes::StopSignals& signals_;
   const RunCallbacks& callbacks_;
   std::vector<Job> running_;
   std::size_t nextTable_ = 0;
@@ -74,9 +77,9 @@ class Runner {
   bool killed_ = false;
 };
 
-RunResult Runner::Run(int signalFd) {
+RunResult Runner::Run() {
   for (;;) {
-    ReadSignals(signalFd);  // first, so that a signal that came early starts nothing
+    ReadSignals();  // first, so that a signal that came early starts nothing
     ReapFinished();
     if (stopping_ && !killed_ && SecondsSince(stopTime_) > StopGraceSeconds) SignalAll(SIGKILL);
     StartNextTables();
@@ -85,7 +88,7 @@ RunResult Runner::Run(int signalFd) {
     for (const Job& job : running_) {
       if (job.pid < 0) timeout = 0;  // a failed start ends its job at once, unsignalled
     }
-    pollfd ready{signalFd, POLLIN, 0};
+    pollfd ready{signals_.Fd(), POLLIN, 0};
     const int count = poll(&ready, 1, timeout);
     if (count < 0) poll(nullptr, 0, TickMilliseconds);  // never leave a child unwaited
     if (count == 0 && settings_.tick && callbacks_.onTick) callbacks_.onTick();
@@ -109,17 +112,17 @@ void Runner::StartNextTables() {
 }
 
 void Runner::StartCheck(Job& job) {
-  job.outputFd = OpenCaptureFile();
+  job.outputFd = processes::OpenCaptureFile();
   // "--": a table whose name starts with '-' is no option of the checker.
-  job.pid = StartChild(settings_.checker, {"--", job.table}, ChildOutput(job.outputFd));
+  job.pid = processes::StartChild(settings_.checker, {"--", job.table}, ChildOutput(job.outputFd));
   job.converting = false;
 }
 
 void Runner::StartConverter(Job& job) {
-  job.outputFd = OpenCaptureFile();
+  job.outputFd = processes::OpenCaptureFile();
   job.start = Clock::now();
   job.fileClockStart = FileClockNow();
-  job.pid = StartChild(settings_.converter, {job.table}, ChildOutput(job.outputFd));
+  job.pid = processes::StartChild(settings_.converter, {job.table}, ChildOutput(job.outputFd));
   job.converting = true;
 }
 
@@ -150,7 +153,8 @@ void Runner::ReapFinished() {
 
 bool Runner::FinishCheck(Job& job, int waitStatus) {
   const int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-  job.check = ReadCheckOutput(job.outputFd < 0 ? "" : ReadCaptureFile(job.outputFd), status);
+  job.check =
+      ReadCheckOutput(job.outputFd < 0 ? "" : processes::ReadCaptureFile(job.outputFd), status);
   job.checked = true;
   if (job.outputFd >= 0) close(job.outputFd);
   if (stopping_) {  // the table was never given to a converter
@@ -171,18 +175,19 @@ bool Runner::FinishConversion(Job& job, int waitStatus) {
   outcome.checked = job.checked;
   outcome.check = job.check;
   if (job.outputFd >= 0) {
-    if (outcome.result != TableResult::Converted) outcome.messages = ReadCaptureFile(job.outputFd);
+    if (outcome.result != TableResult::Converted)
+      outcome.messages = processes::ReadCaptureFile(job.outputFd);
     close(job.outputFd);
   }
   if (callbacks_.onFinished && !callbacks_.onFinished(outcome) && !stopping_) Stop();
   return true;
 }
 
-void Runner::ReadSignals(int signalFd) {
+void Runner::ReadSignals() {
   signalfd_siginfo info;
-  while (read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+  while (read(signals_.Fd(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     const int number = static_cast<int>(info.ssi_signo);
-    if (!IsStopSignal(number)) continue;  // SIGCHLD: reaped by the caller
+    if (!signals_.IsStopSignal(number)) continue;  // SIGCHLD: reaped by the caller
     if (interruptSignal_ != 0) {
       SignalAll(SIGKILL);  // asked twice: no more waiting
       continue;
@@ -207,60 +212,18 @@ void Runner::SignalAll(int signalNumber) {
 
 }  // namespace
 
-BatchSignals::BatchSignals() {
-  // An ignored SIGCHLD would have the kernel reap the children before the batch could.
-  struct sigaction current {};
-  if (sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
-    signal(SIGCHLD, SIG_DFL);
-  }
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGCHLD);
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-    // A blocked signal is queued even when ignored: an ignored one is left alone.
-    if (sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
-      sigaddset(&signals, number);
-    }
-  }
-  if (sigprocmask(SIG_BLOCK, &signals, &previous_) != 0) return;
-  fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (fd_ < 0) sigprocmask(SIG_SETMASK, &previous_, nullptr);
-}
-
-int BatchSignals::Restore() {
-  if (fd_ < 0) return 0;
-  int stopSignal = 0;
-  signalfd_siginfo info;
-  while (read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-    const int number = static_cast<int>(info.ssi_signo);
-    if (stopSignal == 0 && IsStopSignal(number)) stopSignal = number;
-  }
-  close(fd_);
-  fd_ = -1;
-  sigprocmask(SIG_SETMASK, &previous_, nullptr);
-  return stopSignal;
-}
-
-bool IsStopSignal(int signalNumber) {
-  return signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
-}
-
-bool WaitForRoom(int fd) {
+bool WaitForRoom(int fd, const processes::StopSignals& signals) {
   pollfd ready{fd, POLLOUT, 0};
   // The signalfd cannot be watched here: a child's SIGCHLD makes it readable too.
   while (poll(&ready, 1, TickMilliseconds / 10) == 0) {
-    sigset_t pending;
-    if (sigpending(&pending) != 0) return true;
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-      if (sigismember(&pending, number) == 1) return false;
-    }
+    if (signals.IsStopPending()) return false;
   }
   return true;
 }
 
-RunResult RunJobs(const std::vector<std::string>& tables, const RunSettings& settings, int signalFd,
-                  const RunCallbacks& callbacks) {
-  return Runner(tables, settings, callbacks).Run(signalFd);
+RunResult RunJobs(const std::vector<std::string>& tables, const RunSettings& settings,
+                  const processes::StopSignals& signals, const RunCallbacks& callbacks) {
+  return Runner(tables, settings, signals, callbacks).Run();
 }
 
 int ProcessorCount() {
@@ -271,3 +234,5 @@ int ProcessorCount() {
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<int>(online) : 1;
 }
+
+}  // namespace outline_extrude::batch

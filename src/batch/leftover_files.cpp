@@ -2,6 +2,8 @@
 
 #include "names/output_names.h"
 
+#include "batch/path_parts.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,23 +13,13 @@
 #include <string_view>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 bool IsAtOrAfter(const timespec& time, const timespec& since) {
   return time.tv_sec > since.tv_sec ||
          (time.tv_sec == since.tv_sec && time.tv_nsec >= since.tv_nsec);
-}
-
-// The folder part of a path ("." when it has none) and the file name part.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // True when the entry `name` of the folder `folderFd` is one of the converter's
@@ -70,3 +62,5 @@ int RemoveTemporaryFiles(const std::string& tablePath, const timespec& since) {
   closedir(folder);
   return removed;
 }
+
+}  // namespace outline_extrude::batch

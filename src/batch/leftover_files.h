@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace outline_extrude::batch {
+
 // The time the file system stamps on a file made now (the coarse clock it uses), so
 // that a file made after this call is never stamped earlier.
 timespec FileClockNow();
@@ -18,3 +20,5 @@ timespec FileClockNow();
 // so that a run of someone else, or an earlier run, keeps its files. Returns how many
 // were removed.
 int RemoveTemporaryFiles(const std::string& tablePath, const timespec& since);
+
+}  // namespace outline_extrude::batch

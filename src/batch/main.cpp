@@ -2,4 +2,4 @@
 // in every folder named, with one outline-extrude process per table, several at once.
 #include "batch/batch_command.h"
 
-int main(int argc, char* argv[]) { return RunBatchCommand(argc, argv); }
+int main(int argc, char* argv[]) { return outline_extrude::batch::RunBatchCommand(argc, argv); }

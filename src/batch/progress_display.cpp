@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 constexpr const char* EraseLine = "\r\033[K";  // back to column 1, clear to its end
@@ -65,3 +67,5 @@ void ProgressDisplay::Write(const std::string& text) {
     written += static_cast<std::size_t>(count);
   }
 }
+
+}  // namespace outline_extrude::batch

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace outline_extrude::batch {
+
 struct ProgressCounts {
   int done = 0;   // tables finished (converted, failed or killed)
   int total = 0;  // tables to convert, the skipped ones not counted
@@ -54,3 +56,5 @@ class ProgressDisplay {
   bool lineShown_ = false;
   bool failed_ = false;
 };
+
+}  // namespace outline_extrude::batch

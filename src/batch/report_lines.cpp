@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace outline_extrude::batch {
+
 namespace {
 
 std::string Plural(int count, const char* singular, const char* plural) {
@@ -68,7 +70,7 @@ std::string DescribeFailedStatus(int exitStatus) {
          std::to_string(ExitCodeFor(*stage, 1)) + ")";
 }
 
-std::string TableLine(const TableOutcome& outcome) {
+std::string OutcomeLine(const TableOutcome& outcome) {
   std::string line = outcome.table + ": ";
   switch (outcome.result) {
     case TableResult::Converted:
@@ -125,3 +127,5 @@ std::string FormatDuration(double seconds) {
   }
   return text;
 }
+
+}  // namespace outline_extrude::batch

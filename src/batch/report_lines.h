@@ -4,10 +4,12 @@
 // Formats only: nothing is printed here.
 #pragma once
 
-#include "batch/table_check.h"
+#include "batch/check_output.h"
 
 #include <string>
 #include <vector>
+
+namespace outline_extrude::batch {
 
 enum class TableResult {
   Converted,  // the converter exited 0
@@ -36,7 +38,7 @@ TableOutcome OutcomeOfWaitStatus(const std::string& table, int waitStatus, bool 
 // The one line of a finished table, without a newline: "T: ok, 58 files, 9.4 s",
 // "T: failed at stage 4: no outline could be built (exit -104)", "T: killed by signal
 // 9 (SIGKILL)", with ", 2 check warnings" when the check found any.
-std::string TableLine(const TableOutcome& outcome);
+std::string OutcomeLine(const TableOutcome& outcome);
 
 // The lines below a table's line: its first warnings as the checker printed them.
 std::vector<std::string> WarningLines(const TableOutcome& outcome);
@@ -70,3 +72,5 @@ std::string SummaryLine(const BatchTally& tally);
 // A duration as people read it: "9.4 s" below a minute, "2 min 05 s" below an hour,
 // "1 h 02 min" above.
 std::string FormatDuration(double seconds);
+
+}  // namespace outline_extrude::batch

@@ -9,6 +9,8 @@
 #include <set>
 #include <system_error>
 
+namespace outline_extrude::batch {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -100,3 +102,5 @@ int ExistingOutputCount(const std::string& tablePath) {
       std::count_if(outputs.begin(), outputs.end(),
                     [&](const std::string& name) { return fs::is_regular_file(name, error); }));
 }
+
+}  // namespace outline_extrude::batch

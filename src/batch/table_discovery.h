@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude::batch {
+
 // A path that could not be used, and why in a few words ("no such file or directory").
 struct PathProblem {
   std::string path;
@@ -38,3 +40,5 @@ bool IsConverted(const std::string& tablePath);
 
 // How many of the table's outputs exist.
 int ExistingOutputCount(const std::string& tablePath);
+
+}  // namespace outline_extrude::batch

@@ -1,17 +1,20 @@
 #include "check/check_command.h"
 
-#include "app/driver.h"
 #include "check/compiler_report.h"
 #include "check/json_report.h"
 #include "check/table_check.h"
-#include "names/printable_text.h"
+#include "cli/command_line.h"
+#include "cli/command_output.h"
+#include "names/output_names.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
+
+namespace outline_extrude::check {
 
 namespace {
 
@@ -27,52 +30,40 @@ constexpr const char* Usage =
     "Exit status: 0 no warning, 1 warnings, 2 a table cannot be opened or named, or\n"
     "standard output cannot be written.\n";
 
+// The options, in the order of Option.
+enum Option : std::size_t { JsonOption, HelpOption, VersionOption };
+constexpr cli::OptionSpec Options[] = {{"json", 0}, {"help", 'h'}, {"version", 0}};
+
 struct Arguments {
   bool json = false;
   bool help = false;
   bool version = false;
   std::vector<std::string> tables;
-  std::string unknownOption;  // the first one, if any
 };
 
-// Options may stand anywhere before "--"; everything after it is a table.
-Arguments ParseArguments(int argc, const char* const argv[]) {
+Arguments ArgumentsOf(const cli::CommandLine& commandLine) {
   Arguments arguments;
-  bool optionsEnded = false;
-  for (int k = 1; k < argc; ++k) {
-    const std::string argument = argv[k];
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      arguments.tables.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--json") {
-      arguments.json = true;
-    } else if (argument == "--help" || argument == "-h") {
-      arguments.help = true;
-    } else if (argument == "--version") {
-      arguments.version = true;
-    } else if (arguments.unknownOption.empty()) {
-      arguments.unknownOption = argument;
+  for (const cli::OptionUse& use : commandLine.options) {
+    switch (use.option) {
+      case JsonOption: arguments.json = true; break;
+      case HelpOption: arguments.help = true; break;
+      case VersionOption: arguments.version = true; break;
     }
   }
+  arguments.tables = commandLine.operands;
   return arguments;
 }
 
 // "outline-extrude-check: SUBJECT: WHAT", one line.
 void ReportProblem(std::FILE* err, const std::string& subject, const std::string& what) {
-  const std::string line =
-      std::string(CommandName) + ": " + PrintableText(subject) + ": " + what + "\n";
-  std::fputs(line.c_str(), err);
+  cli::PrintMessage(err, CommandName, subject + ": " + what);
 }
 
 // Writes `text` to `out` and flushes it. A lost report is no success: on failure, says
 // so on `err` and returns false.
 bool WriteStandardOutput(const std::string& text, std::FILE* out, std::FILE* err) {
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0) {
-    return true;
-  }
-  const int error = errno;
+  int error = 0;
+  if (cli::WriteAndFlush(out, text, error)) return true;
   ReportProblem(err, "standard output", error != 0 ? std::strerror(error) : "write error");
   return false;
 }
@@ -105,17 +96,19 @@ int CheckOneTable(const std::string& table, bool json, std::FILE* out, std::FILE
 }  // namespace
 
 int RunOutlineExtrudeCheck(int argc, const char* const argv[], std::FILE* out, std::FILE* err) {
-  const Arguments arguments = ParseArguments(argc, argv);
-  if (!arguments.unknownOption.empty()) {
-    ReportProblem(err, arguments.unknownOption, "unknown option (see --help)");
+  const cli::CommandLine commandLine = cli::ReadCommandLine(
+      argc, argv, {std::begin(Options), std::end(Options)}, cli::OperandPlace::Anywhere);
+  if (!commandLine.error.empty()) {
+    cli::PrintUsageError(err, CommandName, commandLine.error);
     return CheckUnusable;
   }
+  const Arguments arguments = ArgumentsOf(commandLine);
   if (arguments.help) {
     return WriteStandardOutput(Usage, out, err) ? CheckClean : CheckUnusable;
   }
   if (arguments.version) {
-    const std::string version = std::string(CommandName) + " " + OUTLINE_EXTRUDE_VERSION + "\n";
-    return WriteStandardOutput(version, out, err) ? CheckClean : CheckUnusable;
+    return WriteStandardOutput(cli::VersionText(CommandName), out, err) ? CheckClean
+                                                                        : CheckUnusable;
   }
   if (arguments.tables.empty()) {
     std::fputs(Usage, err);
@@ -130,3 +123,5 @@ int RunOutlineExtrudeCheck(int argc, const char* const argv[], std::FILE* out, s
   }
   return status;
 }
+
+}  // namespace outline_extrude::check

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+namespace outline_extrude::check {
+
 constexpr int CheckClean = 0;     // no table has a warning
 constexpr int CheckWarned = 1;    // some table has a warning
 constexpr int CheckUnusable = 2;  // a table cannot be opened or named, a usage error, or
@@ -15,3 +17,5 @@ constexpr int CheckUnusable = 2;  // a table cannot be opened or named, a usage 
 // Runs the command on `argv` and returns its exit status; reports go to `out`,
 // messages to `err`.
 int RunOutlineExtrudeCheck(int argc, const char* const argv[], std::FILE* out, std::FILE* err);
+
+}  // namespace outline_extrude::check

@@ -2,6 +2,8 @@
 
 #include "names/printable_text.h"
 
+namespace outline_extrude::check {
+
 namespace {
 
 std::string Counted(std::size_t count, const char* singular, const char* plural) {
@@ -25,3 +27,5 @@ std::string CompilerReport(const TableCheck& check) {
             Counted(check.WarningCount(), "warning", "warnings") + "\n";
   return report;
 }
+
+}  // namespace outline_extrude::check

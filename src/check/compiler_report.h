@@ -5,8 +5,12 @@
 // Other tools parse the finding lines: keep their form.
 #pragma once
 
-#include "check/table_check.h"
+#include "check/check_result.h"
 
 #include <string>
 
+namespace outline_extrude::check {
+
 std::string CompilerReport(const TableCheck& check);
+
+}  // namespace outline_extrude::check

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace outline_extrude::check {
+
 namespace {
 
 // The length of the valid UTF-8 sequence at the start of `text` (2 to 4 bytes), or 0:
@@ -110,3 +112,5 @@ std::string JsonReport(const TableCheck& check) {
          ",\"outlines\":" + JsonList(check.outlines, OutlineObject) +
          ",\"findings\":" + JsonList(check.findings, FindingObject) + "}\n";
 }
+
+}  // namespace outline_extrude::check

@@ -5,12 +5,16 @@
 // as the code point of the same number (\u00XX).
 #pragma once
 
-#include "check/table_check.h"
+#include "check/check_result.h"
 
 #include <string>
 #include <string_view>
+
+namespace outline_extrude::check {
 
 std::string JsonReport(const TableCheck& check);
 
 // `text` as a JSON string, quotes included.
 std::string JsonString(std::string_view text);
+
+}  // namespace outline_extrude::check

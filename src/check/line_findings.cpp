@@ -8,16 +8,15 @@
 #include <string>
 #include <string_view>
 
+namespace outline_extrude::check {
+
 namespace {
 
 // A message quotes at most this many bytes of a line: lines may be megabytes long.
 constexpr std::size_t QuotedTextLimit = 24;
 
-bool IsBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-  });
-}
+// Only white space: a line holds no LF, so this is white space as the format has it.
+bool IsBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), IsWhiteSpace); }
 
 // The text in double quotes, cut after QuotedTextLimit bytes and escaped, so that a
 // finding stays on one line.
@@ -150,3 +149,5 @@ void LineFindings::CheckColours(const TableLine& line) {
                          "top colour " + topFault + ": the bottom colour is used for it"});
   }
 }
+
+}  // namespace outline_extrude::check

@@ -4,12 +4,14 @@
 // cut short, mixed separators, colours that fall back.
 #pragma once
 
+#include "check/check_result.h"
 #include "check/outline_geometry.h"
-#include "check/table_check.h"
 #include "input/outline_table_reader.h"
 
 #include <cstdint>
 #include <vector>
+
+namespace outline_extrude::check {
 
 class LineFindings : public TableLineObserver {
  public:
@@ -18,7 +20,7 @@ class LineFindings : public TableLineObserver {
   // The line of each data row, in row order (row k holds bottom point 2k).
   const std::vector<std::int64_t>& RowLines() const { return rowLines_; }
   // The plan position of each data row as read, in double precision.
-  const std::vector<PlanPoint>& RowPlans() const { return rowPlans_; }
+  const std::vector<Plan>& RowPlans() const { return rowPlans_; }
   std::vector<Finding> TakeFindings() { return std::move(findings_); }
 
  private:
@@ -28,7 +30,9 @@ class LineFindings : public TableLineObserver {
   void CheckColours(const TableLine& line);
 
   std::vector<std::int64_t> rowLines_;
-  std::vector<PlanPoint> rowPlans_;
+  std::vector<Plan> rowPlans_;
   std::vector<Finding> findings_;
   bool outlineOpen_ = false;  // the line before was a data row
 };
+
+}  // namespace outline_extrude::check

@@ -4,4 +4,6 @@
 
 #include <cstdio>
 
-int main(int argc, char* argv[]) { return RunOutlineExtrudeCheck(argc, argv, stdout, stderr); }
+int main(int argc, char* argv[]) {
+  return outline_extrude::check::RunOutlineExtrudeCheck(argc, argv, stdout, stderr);
+}

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+namespace outline_extrude::check {
+
 namespace {
 
 // Single precision may move a corner by up to this share of its outline's size.
@@ -143,7 +145,7 @@ class OutlineFindings {
   }
 
   void CheckPrecision() {
-    std::vector<PlanPoint> exact;
+    std::vector<Plan> exact;
     exact.reserve(corners_.size());
     for (const std::int32_t id : corners_) exact.push_back(lines_.RowPlans()[id / 2]);
     const PrecisionShift shift = LargestPrecisionShift(exact);
@@ -192,3 +194,5 @@ void CheckOutlines(const OutlineList& outlines, vtkPoints* points, const LineFin
     OutlineFindings(outline, points, lines, scratch, pairBudget, result).Check();
   }
 }
+
+}  // namespace outline_extrude::check

@@ -9,31 +9,33 @@
 #include <cmath>
 #include <numeric>
 
+namespace outline_extrude::check {
+
 namespace {
 
-PlanPoint PlanOf(vtkPoints* points, std::int32_t id) {
+Plan PlanOf(vtkPoints* points, std::int32_t id) {
   double position[3];
   points->GetPoint(id, position);
   return {position[0], position[1]};
 }
 
-std::vector<PlanPoint> PlanOf(const Outline& corners, vtkPoints* points) {
-  std::vector<PlanPoint> plan;
+std::vector<Plan> PlanOf(const Outline& corners, vtkPoints* points) {
+  std::vector<Plan> plan;
   plan.reserve(corners.size());
   for (const std::int32_t id : corners) plan.push_back(PlanOf(points, id));
   return plan;
 }
 
-bool SamePosition(PlanPoint a, PlanPoint b) { return a.x == b.x && a.y == b.y; }
+bool SamePosition(Plan a, Plan b) { return a.x == b.x && a.y == b.y; }
 
 // -1, 0 or 1: the side of c seen from a towards b (1: to the left, counter-clockwise).
-int Side(PlanPoint a, PlanPoint b, PlanPoint c) {
+int Side(Plan a, Plan b, Plan c) {
   const double turn = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
   return (turn > 0) - (turn < 0);
 }
 
 // c, collinear with a and b, lies between them.
-bool WithinSpan(PlanPoint a, PlanPoint b, PlanPoint c) {
+bool WithinSpan(Plan a, Plan b, Plan c) {
   return std::min(a.x, b.x) <= c.x && c.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= c.y &&
          c.y <= std::max(a.y, b.y);
 }
@@ -41,7 +43,7 @@ bool WithinSpan(PlanPoint a, PlanPoint b, PlanPoint c) {
 // How edge ab meets edge cd, which share no end position: not at all, in one point
 // inside both (cross), or with an end on the other edge (touch).
 enum class Meeting { None, Touch, Cross };
-Meeting EdgesMeet(PlanPoint a, PlanPoint b, PlanPoint c, PlanPoint d) {
+Meeting EdgesMeet(Plan a, Plan b, Plan c, Plan d) {
   const int abc = Side(a, b, c), abd = Side(a, b, d), cda = Side(c, d, a), cdb = Side(c, d, b);
   if (abc * abd < 0 && cda * cdb < 0) return Meeting::Cross;
   if ((abc == 0 && WithinSpan(a, b, c)) || (abd == 0 && WithinSpan(a, b, d)) ||
@@ -51,7 +53,7 @@ Meeting EdgesMeet(PlanPoint a, PlanPoint b, PlanPoint c, PlanPoint d) {
   return Meeting::None;
 }
 
-void FindRepeats(const std::vector<PlanPoint>& plan, std::size_t limit,
+void FindRepeats(const std::vector<Plan>& plan, std::size_t limit,
                  std::vector<PlanDefect>& defects) {
   std::vector<std::size_t> order(plan.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -68,14 +70,14 @@ void FindRepeats(const std::vector<PlanPoint>& plan, std::size_t limit,
 }
 
 // Every pair of edges that are not neighbours, in outline order of their first edge.
-void FindCrossings(const std::vector<PlanPoint>& plan, std::size_t limit,
+void FindCrossings(const std::vector<Plan>& plan, std::size_t limit,
                    std::vector<PlanDefect>& defects) {
   const std::size_t count = plan.size();
   for (std::size_t i = 0; i < count && defects.size() < limit; ++i) {
-    const PlanPoint a = plan[i], b = plan[(i + 1) % count];
+    const Plan a = plan[i], b = plan[(i + 1) % count];
     for (std::size_t j = i + 2; j < count && defects.size() < limit; ++j) {
       if (i == 0 && j == count - 1) continue;  // the closing edge neighbours the first
-      const PlanPoint c = plan[j], d = plan[(j + 1) % count];
+      const Plan c = plan[j], d = plan[(j + 1) % count];
       // Edges meeting at a repeated corner are named as the repeat.
       if (SamePosition(a, c) || SamePosition(a, d) || SamePosition(b, c) || SamePosition(b, d)) {
         continue;
@@ -95,12 +97,12 @@ double TwiceSignedArea(const Outline& corners, vtkPoints* points) {
   if (corners.empty()) return 0;
   // Taken about the first corner, so that large map coordinates cancel before the
   // products are formed.
-  const PlanPoint origin = PlanOf(points, corners.front());
+  const Plan origin = PlanOf(points, corners.front());
   double sum = 0;
-  PlanPoint previous{0, 0};
+  Plan previous{0, 0};
   for (std::size_t k = 1; k <= corners.size(); ++k) {
-    const PlanPoint corner = PlanOf(points, corners[k % corners.size()]);
-    const PlanPoint current{corner.x - origin.x, corner.y - origin.y};
+    const Plan corner = PlanOf(points, corners[k % corners.size()]);
+    const Plan current{corner.x - origin.x, corner.y - origin.y};
     sum += previous.x * current.y - current.x * previous.y;
     previous = current;
   }
@@ -113,12 +115,12 @@ vtkIdType CapTriangleCount(const Outline& corners, vtkPoints* points, vtkCellArr
   return scratch->GetNumberOfCells();
 }
 
-PrecisionShift LargestPrecisionShift(const std::vector<PlanPoint>& exactPositions) {
+PrecisionShift LargestPrecisionShift(const std::vector<Plan>& exactPositions) {
   PrecisionShift shift;
   if (exactPositions.empty()) return shift;
-  PlanPoint low = exactPositions.front(), high = low;
+  Plan low = exactPositions.front(), high = low;
   for (std::size_t k = 0; k < exactPositions.size(); ++k) {
-    const PlanPoint exact = exactPositions[k];
+    const Plan exact = exactPositions[k];
     low = {std::min(low.x, exact.x), std::min(low.y, exact.y)};
     high = {std::max(high.x, exact.x), std::max(high.y, exact.y)};
     const double distance =
@@ -131,7 +133,7 @@ PrecisionShift LargestPrecisionShift(const std::vector<PlanPoint>& exactPosition
 
 PlanDefects FindPlanDefects(const Outline& corners, vtkPoints* points, std::size_t limit,
                             std::size_t& pairBudget) {
-  const std::vector<PlanPoint> plan = PlanOf(corners, points);
+  const std::vector<Plan> plan = PlanOf(corners, points);
   PlanDefects defects;
   FindRepeats(plan, limit, defects.found);
   const std::size_t pairs = plan.size() * (plan.size() - 1) / 2;
@@ -142,3 +144,5 @@ PlanDefects FindPlanDefects(const Outline& corners, vtkPoints* points, std::size
   }
   return defects;
 }
+
+}  // namespace outline_extrude::check

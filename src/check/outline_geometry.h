@@ -4,6 +4,7 @@
 #pragma once
 
 #include "input/outline_types.h"
+#include "mesh/plan_vectors.h"  // Plan
 
 #include <vtkType.h>
 
@@ -13,11 +14,7 @@
 class vtkCellArray;
 class vtkPoints;
 
-// A plan position in double precision.
-struct PlanPoint {
-  double x;
-  double y;
-};
+namespace outline_extrude::check {
 
 // Twice the signed plan area of the corners (shoelace): negative when they run
 // clockwise seen from +Z, positive counter-clockwise, zero when degenerate.
@@ -33,7 +30,7 @@ struct PrecisionShift {
   std::size_t position = 0;  // index into the corners
   double outlineSize = 0;    // diagonal of the bounding box of the positions as read
 };
-PrecisionShift LargestPrecisionShift(const std::vector<PlanPoint>& exactPositions);
+PrecisionShift LargestPrecisionShift(const std::vector<Plan>& exactPositions);
 
 // A pair of corner positions (repeat) or edge start positions (touch, cross) that
 // keeps the clipper from finishing a cap; an edge runs from its position to the next.
@@ -54,3 +51,5 @@ struct PlanDefects {
 // only while the pairs fit in `pairBudget`, which is reduced by them.
 PlanDefects FindPlanDefects(const Outline& corners, vtkPoints* points, std::size_t limit,
                             std::size_t& pairBudget);
+
+}  // namespace outline_extrude::check

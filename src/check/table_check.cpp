@@ -9,17 +9,7 @@
 
 #include <algorithm>
 
-std::size_t TableCheck::WarningCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(findings.begin(), findings.end(),
-                    [](const Finding& f) { return f.severity == Severity::Warning; }));
-}
-
-std::size_t TableCheck::CompletelyCappedCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(outlines.begin(), outlines.end(),
-                    [](const OutlineCheck& o) { return o.caps == CapState::Complete; }));
-}
+namespace outline_extrude::check {
 
 bool CheckTable(const std::string& path, TableCheck& result) {
   result = TableCheck{};
@@ -41,3 +31,5 @@ bool CheckTable(const std::string& path, TableCheck& result) {
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   return true;
 }
+
+}  // namespace outline_extrude::check

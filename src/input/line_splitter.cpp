@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace outline_extrude {
+
 namespace {
 
 constexpr std::size_t ChunkSize = 1 << 20;
@@ -44,3 +46,5 @@ void LineSplitter::Refill() {
   end_ += got;
   if (got == 0) atEnd_ = true;
 }
+
+}  // namespace outline_extrude

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace outline_extrude {
+
 // Splits a file into lines at LF, dropping a CR right before the LF. A read error ends
 // the file.
 class LineSplitter {
@@ -25,3 +27,5 @@ class LineSplitter {
   std::size_t begin_ = 0, scanned_ = 0, end_ = 0;
   bool atEnd_ = false;
 };
+
+}  // namespace outline_extrude

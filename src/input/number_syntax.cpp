@@ -7,6 +7,8 @@
 #include <locale.h>
 #include <string>
 
+namespace outline_extrude {
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -98,3 +100,5 @@ const char* ParseInteger(const char* begin, const char* end, std::int32_t& value
   value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
   return p;
 }
+
+}  // namespace outline_extrude

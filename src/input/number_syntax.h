@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace outline_extrude {
+
 // A real: optional sign, digits with an optional "." (at least one digit), optional
 // exponent with at least one digit. No "inf", "nan" or hexadecimal forms, and nothing
 // too large for a double. Returns the position after the number, or nullptr, leaving
@@ -14,3 +16,5 @@ const char* ParseReal(const char* begin, const char* end, double& value);
 // An integer: optional sign and decimal digits, within signed 32 bits. Returns the
 // position after it, or nullptr, leaving `value` untouched, when none starts at `begin`.
 const char* ParseInteger(const char* begin, const char* end, std::int32_t& value);
+
+}  // namespace outline_extrude

@@ -2,28 +2,17 @@
 
 #include "input/line_splitter.h"
 #include "input/number_syntax.h"
+#include "input/point_columns.h"
 
-#include <vtkFloatArray.h>
-#include <vtkIntArray.h>
-#include <vtkPointData.h>
-#include <vtkPoints.h>
-#include <vtkPolyData.h>
-#include <vtkSmartPointer.h>
-#include <vtkUnsignedCharArray.h>
-
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <string_view>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <type_traits>
-#include <unistd.h>
-#include <vector>
+
+namespace outline_extrude {
 
 namespace {
 
@@ -119,140 +108,6 @@ bool IsOutlineBreak(const TableRow& row) {
   return row.x == MissingValue || row.y == MissingValue || row.z == MissingValue;
 }
 
-// Asks the kernel to make the whole pages within [begin, end) present and writable.
-template <typename T>
-void PopulatePages(T* begin, T* end) {
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto first = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
-  const auto last = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-}
-
-// The point set and point arrays under construction; handed to the mesh at the end.
-struct PointColumns {
-  vtkSmartPointer<vtkPoints> points = vtkSmartPointer<vtkPoints>::New();
-  vtkSmartPointer<vtkIntArray> group = vtkSmartPointer<vtkIntArray>::New();
-  vtkSmartPointer<vtkUnsignedCharArray> rgb = vtkSmartPointer<vtkUnsignedCharArray>::New();
-
-  vtkFloatArray* positions = vtkFloatArray::FastDownCast(points->GetData());
-
-  PointColumns() {
-    group->SetName("Group");
-    group->SetNumberOfComponents(1);
-    rgb->SetName("RGB");
-    rgb->SetNumberOfComponents(3);
-  }
-
-  // Appends the row's bottom point, then its top point; returns the bottom id.
-  std::int32_t AppendRow(const TableRow& row) {
-    if (rowCount == rowRoom) Grow();
-    if (rowCount == populatedRows) PopulateAhead();
-    const vtkIdType bottom = 2 * rowCount++;
-    WritePoint(bottom, row.x, row.y, row.z, row.group, row.r1, row.g1, row.b1);
-    WritePoint(bottom + 1, row.x, row.y, row.z2, row.group, row.r2, row.g2, row.b2);
-    return static_cast<std::int32_t>(bottom);
-  }
-
-  // Throws std::bad_alloc when a column did not take its points: the library's arrays
-  // may report a failed allocation and go on without it.
-  void InstallIn(PrismMesh* mesh) const {
-    const vtkIdType pointCount = 2 * rowCount;
-    for (vtkDataArray* column : Columns()) column->SetNumberOfTuples(pointCount);
-    if (points->GetNumberOfPoints() != pointCount || group->GetNumberOfTuples() != pointCount ||
-        rgb->GetNumberOfTuples() != pointCount) {
-      throw std::bad_alloc();
-    }
-    for (vtkDataArray* column : Columns()) column->Squeeze();  // give back the room left
-    mesh->GetPointData()->AddArray(group);
-    mesh->GetPointData()->AddArray(rgb);
-    mesh->GetPointData()->SetActiveScalars("RGB");
-    mesh->SetPoints(points);
-  }
-
- private:
-  static constexpr vtkIdType FirstPointRoom = 4096;
-  static constexpr vtkIdType PopulatedRowStep = 1 << 16;
-
-  std::array<vtkDataArray*, 3> Columns() const { return {positions, group, rgb}; }
-
-  // Doubles the room of every column, so that the room never exceeds twice the rows
-  // read (blank or junk lines cost nothing), and the points are then written in place.
-  // Throws std::bad_alloc when a column cannot grow.
-  void Grow() {
-    vtkIdType pointRoom = 0;
-    for (vtkDataArray* column : Columns()) {
-      const vtkIdType held = column->GetSize() / column->GetNumberOfComponents();
-      // The library's Resize(n) makes room for the tuples held plus n, when n is more.
-      if (!column->Resize(std::max(held + 1, FirstPointRoom))) throw std::bad_alloc();
-      const vtkIdType room = column->GetSize() / column->GetNumberOfComponents();
-      pointRoom = pointRoom == 0 ? room : std::min(pointRoom, room);
-    }
-    rowRoom = pointRoom / 2;
-    positionValues = positions->GetPointer(0);
-    groupValues = group->GetPointer(0);
-    rgbValues = rgb->GetPointer(0);
-  }
-
-  // Has the kernel make the pages of the next rows at once: one call for many pages
-  // costs far less than a fault on each. Never beyond the room; advice only.
-  void PopulateAhead() {
-    const vtkIdType end = std::min(rowRoom, rowCount + PopulatedRowStep);
-    PopulatePages(positionValues + 6 * rowCount, positionValues + 6 * end);
-    PopulatePages(groupValues + 2 * rowCount, groupValues + 2 * end);
-    PopulatePages(rgbValues + 6 * rowCount, rgbValues + 6 * end);
-    populatedRows = end;
-  }
-
-  void WritePoint(vtkIdType id, double x, double y, double z, std::int32_t groupValue,
-                  std::int32_t r, std::int32_t g, std::int32_t b) {
-    // Positions are kept in the points' single-precision storage.
-    float* position = positionValues + 3 * id;
-    position[0] = static_cast<float>(x);
-    position[1] = static_cast<float>(y);
-    position[2] = static_cast<float>(z);
-    groupValues[id] = groupValue;
-    unsigned char* colour = rgbValues + 3 * id;
-    colour[0] = static_cast<unsigned char>(r);
-    colour[1] = static_cast<unsigned char>(g);
-    colour[2] = static_cast<unsigned char>(b);
-  }
-
-  vtkIdType rowCount = 0;
-  vtkIdType rowRoom = 0;  // rows the columns have room for
-  vtkIdType populatedRows = 0;
-  float* positionValues = nullptr;
-  int* groupValues = nullptr;
-  unsigned char* rgbValues = nullptr;
-};
-
-// The outlines under construction. A data row's bottom id is twice its number among
-// the data rows, so an outline is a run of consecutive rows: only the number of the
-// first row of each run is kept while reading (no vector per outline that grows row by
-// row), and each outline is made at its full size at the end.
-class OutlineRuns {
- public:
-  void AddRow(std::int32_t bottomId, bool opensOutline) {
-    if (opensOutline) firstRows_.push_back(bottomId / 2);
-    rowCount_ = bottomId / 2 + 1;
-  }
-
-  void AppendTo(OutlineList& outlines) const {
-    outlines.reserve(outlines.size() + firstRows_.size());
-    PopulatePages(outlines.data() + outlines.size(), outlines.data() + outlines.capacity());
-    for (std::size_t k = 0; k < firstRows_.size(); ++k) {
-      const std::int32_t endRow = k + 1 < firstRows_.size() ? firstRows_[k + 1] : rowCount_;
-      Outline& outline = outlines.emplace_back(static_cast<std::size_t>(endRow - firstRows_[k]));
-      for (std::int32_t row = firstRows_[k]; row < endRow; ++row) {
-        outline[static_cast<std::size_t>(row - firstRows_[k])] = 2 * row;
-      }
-    }
-  }
-
- private:
-  std::vector<std::int32_t> firstRows_;  // one per outline: at most one per data row
-  std::int32_t rowCount_ = 0;
-};
-
 // The reader's own path: told of nothing, at no cost.
 struct NoObserver {
   void OnLine(const TableLine&) {}
@@ -320,3 +175,5 @@ bool ReadOutlineTable(OutlineList& outlines, PrismMesh* mesh, const std::string&
                       TableLineObserver& observer) {
   return ReadTable(outlines, mesh, path, observer);
 }
+
+}  // namespace outline_extrude

@@ -2,7 +2,8 @@
 // points, the "Group" and "RGB" point arrays of a PrismMesh and the list of outlines.
 // Adds no triangles and never reorders or closes an outline. Coordinates and heights
 // are stored in single precision: a real beyond its range (such as 1e39) is malformed,
-// like one beyond double range.
+// like one beyond double range. Walks the format line by line; the rows it reads are
+// stored by point_columns.h.
 #pragma once
 
 #include "input/outline_types.h"
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace outline_extrude {
 
 // Appends one outline per run of data rows to `outlines` and installs the points and
 // point arrays in `mesh` (not null). Returns false only when `path` cannot be opened as
@@ -49,3 +52,5 @@ class TableLineObserver {
 // exactly the same points, arrays and outlines.
 bool ReadOutlineTable(OutlineList& outlines, PrismMesh* mesh, const std::string& path,
                       TableLineObserver& observer);
+
+}  // namespace outline_extrude

@@ -8,6 +8,8 @@
 
 class vtkPolyData;
 
+namespace outline_extrude {
+
 // The extruded mesh of one table: two points per data row (bottom at 2k, top at 2k + 1)
 // in single precision, point arrays "Group" (int) and "RGB" (3 x unsigned char, the
 // active scalars), and triangles only as its polygons.
@@ -23,3 +25,5 @@ using OutlineList = std::vector<Outline>;
 // The default of a row's coordinates and colour components before the row is read;
 // a field that is absent or malformed keeps it.
 constexpr std::int32_t MissingValue = -9999999;
+
+}  // namespace outline_extrude

@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdint>
 
+namespace outline_extrude {
+
 // The fields of a row, in the order they are read.
 enum TableField : int {
   FieldX,
@@ -76,3 +78,5 @@ constexpr bool IsValidColourComponent(std::int32_t value) {
 constexpr bool IsValidColour(std::int32_t r, std::int32_t g, std::int32_t b) {
   return IsValidColourComponent(r) && IsValidColourComponent(g) && IsValidColourComponent(b);
 }
+
+}  // namespace outline_extrude

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <vector>
 
+namespace outline_extrude {
+
 // The caps are clipped in passes. Each pass walks once around the polygon as it stood
 // when the pass began and clips every ear it meets whose neighbours were not clipped
 // before it in the same pass; the next pass works on what is left. The triangle list
@@ -241,12 +243,6 @@ class EarClipper {
 
 }  // namespace
 
-double AngleBetweenDegrees(double u[3], double v[3]) {
-  Normalise(u);
-  Normalise(v);
-  return AngleOfUnitVectors(u, v);
-}
-
 bool TriangulateCaps(const Outline& outline, vtkPoints* points, vtkCellArray* cells) {
   if (!IsUsableOutline(outline, points, cells)) return false;
   if (outline.size() == 3) {
@@ -258,3 +254,5 @@ bool TriangulateCaps(const Outline& outline, vtkPoints* points, vtkCellArray* ce
   EarClipper(outline, points, cells).Run();
   return true;
 }
+
+}  // namespace outline_extrude

@@ -5,13 +5,12 @@
 #pragma once
 
 #include "input/outline_types.h"
+#include "mesh/plan_vectors.h"  // AngleBetweenDegrees, the angle the ear tests compare
 
 class vtkCellArray;
 class vtkPoints;
 
-// Normalises u and v in place and returns the angle between them in degrees, in
-// [0, 180]. Meaningless for a zero vector.
-double AngleBetweenDegrees(double u[3], double v[3]);
+namespace outline_extrude {
 
 // Appends the bottom cap (corners in reverse outline order) and the top cap (on the
 // top ids, in outline order) of `outline`. Returns false, appending nothing, when the
@@ -19,3 +18,5 @@ double AngleBetweenDegrees(double u[3], double v[3]);
 // three points, or an id is out of range. Otherwise true, also when a pass finds no ear
 // and the caps stay incomplete.
 bool TriangulateCaps(const Outline& outline, vtkPoints* points, vtkCellArray* cells);
+
+}  // namespace outline_extrude

@@ -1,8 +1,8 @@
 #include "mesh/ear_geometry.h"
 
-#include "mesh/cap_triangulation.h"
-
 #include <algorithm>
+
+namespace outline_extrude {
 
 namespace {
 
@@ -94,3 +94,5 @@ bool UnorderedEmptinessTest::Decides(int k, Plan q) {
   dependsOnOrder_ = verdict == StateVerdict::Sometimes;
   return true;
 }
+
+}  // namespace outline_extrude

@@ -8,6 +8,8 @@
 #include "mesh/plan_vectors.h"
 #include "mesh/position_tree.h"
 
+namespace outline_extrude {
+
 // The quantities of a candidate ear A, B, C with tip B. BA and AB stay live: every
 // emptiness test that reaches an angle normalises them again in place. BC and AC are
 // kept only to bound the triangle for the tree.
@@ -102,3 +104,5 @@ class UnorderedEmptinessTest {
   int blocker_ = -1;
   bool dependsOnOrder_ = false;
 };
+
+}  // namespace outline_extrude

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace outline_extrude {
+
 bool NormalisationCycle::Follow(const double v[3]) {
   // Seen by the first test: v normalised once, not v (case: AB at rest only after
   // its first renormalisation).
@@ -25,3 +27,5 @@ bool NormalisationCycle::Follow(const double v[3]) {
   }
   return false;
 }
+
+}  // namespace outline_extrude

@@ -4,6 +4,8 @@
 // to rest; the cycle lists them. Changes nothing but itself.
 #pragma once
 
+namespace outline_extrude {
+
 // The states an emptiness test may find v in before its own normalisation: v itself,
 // then what normalising it again and again makes of it, as long as that normalisation
 // gives a vector not given before.
@@ -16,3 +18,5 @@ struct NormalisationCycle {
   // normalisations.
   bool Follow(const double v[3]);
 };
+
+}  // namespace outline_extrude

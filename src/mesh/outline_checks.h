@@ -7,6 +7,8 @@
 #include <vtkCellArray.h>
 #include <vtkPoints.h>
 
+namespace outline_extrude {
+
 // True when the outline has three or more ids, all naming existing bottom points, and
 // both containers are present. Top ids (id + 1) are taken to exist.
 inline bool IsUsableOutline(const Outline& outline, vtkPoints* points, vtkCellArray* cells) {
@@ -17,3 +19,5 @@ inline bool IsUsableOutline(const Outline& outline, vtkPoints* points, vtkCellAr
   }
   return true;
 }
+
+}  // namespace outline_extrude

@@ -1,10 +1,15 @@
 // Plan vectors: the small pure helpers of the cap clipper on plan (x, y) positions and
-// on 3-vectors lying in the plan (z is 0). Header only, so that the clipper's inner
-// loops keep them inline; the clipper's results depend on their exact arithmetic.
+// on 3-vectors lying in the plan (z is 0), with AngleBetweenDegrees: the bottom of the
+// mesh room, used by the ear tests, the clipper and the checker, using nothing of ours.
+// The small ones are inline, so that the clipper's inner loops keep them; the clipper's
+// results depend on their exact arithmetic.
 #pragma once
 
 #include <cmath>
 
+namespace outline_extrude {
+
+// A plan position in double precision.
 struct Plan {
   double x;
   double y;
@@ -43,3 +48,9 @@ inline double AngleOfUnitVectors(const double u[3], const double v[3]) {
   const double dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
   return std::atan2(crossLength, dot) * DegreesPerRadian;
 }
+
+// Normalises u and v in place and returns the angle between them in degrees, in
+// [0, 180]. Meaningless for a zero vector.
+double AngleBetweenDegrees(double u[3], double v[3]);
+
+}  // namespace outline_extrude

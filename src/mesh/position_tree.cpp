@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace outline_extrude {
+
 namespace {
 
 // The tree's leaves hold at most this many positions; up to SmallOutline positions
@@ -53,3 +55,5 @@ void PositionTree::BuildNode(const std::vector<Plan>& plan, int slot, int begin,
   BuildNode(plan, left, begin, middle);
   BuildNode(plan, left + 1, middle, end);
 }
+
+}  // namespace outline_extrude

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace outline_extrude {
+
 // An axis-aligned box of plan positions.
 struct Box {
   double minX, minY, maxX, maxY;
@@ -80,3 +82,5 @@ class PositionTree {
   std::size_t indexedCount_ = 0;
   double scale_ = 0;
 };
+
+}  // namespace outline_extrude

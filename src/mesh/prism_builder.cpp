@@ -10,6 +10,8 @@
 
 #include <new>
 
+namespace outline_extrude {
+
 namespace {
 
 // Bottom points closer than 0.01 (squared distance below 0.0001) count as the same.
@@ -98,3 +100,5 @@ bool BuildPrismMesh(const OutlineList& outlines, PrismMesh* mesh) {
   mesh->SetPolys(polygons);
   return true;
 }
+
+}  // namespace outline_extrude

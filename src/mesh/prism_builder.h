@@ -9,6 +9,8 @@
 class vtkCellArray;
 class vtkPoints;
 
+namespace outline_extrude {
+
 // Builds walls and caps for every outline of three or more ids (after dropping a last
 // id that repeats the first) and installs them as the mesh's polygons. False, with the
 // mesh untouched, when the list is empty, the mesh or its points are absent, or an
@@ -24,3 +26,5 @@ bool AddSideWalls(const Outline& outline, vtkPoints* points, vtkCellArray* cells
 // The corners that BuildPrismMesh extrudes: `outline` without a last id that repeats the
 // first corner (bottom points closer than 0.01, heights included), at most one dropped.
 Outline WithoutClosingRepeat(const Outline& outline, vtkPoints* points);
+
+}  // namespace outline_extrude

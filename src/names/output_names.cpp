@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace outline_extrude {
+
 namespace {
 
 std::string AxisSuffix(int angleDegrees, char axis) {
@@ -11,6 +13,14 @@ std::string AxisSuffix(int angleDegrees, char axis) {
 }
 
 constexpr std::size_t ExtensionLength = 4;  // ".stl", ".png", ...
+// "." + stem + "." + random part + extension must fit in a file name.
+constexpr std::size_t StemLimit = FileNameLimit - 2 - TemporaryRandomLength - ExtensionLength;
+
+// Where an output file name's extension begins: its last four bytes, or all of a
+// shorter name.
+std::size_t ExtensionStart(std::string_view outputFileName) {
+  return outputFileName.size() - std::min(outputFileName.size(), ExtensionLength);
+}
 
 bool IsLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -49,17 +59,21 @@ std::vector<std::string> OutputNames(const std::string& tablePath) {
   return names;
 }
 
+std::string TemporaryFileName(std::string_view outputFileName, std::string_view randomPart) {
+  const std::size_t extensionStart = ExtensionStart(outputFileName);
+  const std::string_view stem = outputFileName.substr(0, extensionStart).substr(0, StemLimit);
+  std::string name = ".";
+  name.append(stem).append(".").append(randomPart).append(outputFileName.substr(extensionStart));
+  return name;
+}
+
 bool IsTemporaryNameOf(std::string_view fileName, std::string_view outputFileName) {
   if (outputFileName.size() <= ExtensionLength) return false;
-  const std::string_view extension = outputFileName.substr(outputFileName.size() - ExtensionLength);
-  // "." + stem + "." + random part + extension must fit in a file name.
-  const std::size_t stemLimit = FileNameLimit - 2 - TemporaryRandomLength - ExtensionLength;
-  const std::string_view stem =
-      outputFileName.substr(0, outputFileName.size() - ExtensionLength).substr(0, stemLimit);
-  if (fileName.size() != 2 + stem.size() + TemporaryRandomLength + ExtensionLength) return false;
-  const std::string_view randomPart = fileName.substr(2 + stem.size(), TemporaryRandomLength);
-  return fileName[0] == '.' && fileName.substr(1, stem.size()) == stem &&
-         fileName[1 + stem.size()] == '.' &&
-         std::all_of(randomPart.begin(), randomPart.end(), IsLetterOrDigit) &&
-         fileName.substr(fileName.size() - ExtensionLength) == extension;
+  const std::size_t randomStart = 2 + std::min(ExtensionStart(outputFileName), StemLimit);
+  if (fileName.size() < randomStart + TemporaryRandomLength) return false;
+  const std::string_view randomPart = fileName.substr(randomStart, TemporaryRandomLength);
+  return std::all_of(randomPart.begin(), randomPart.end(), IsLetterOrDigit) &&
+         fileName == TemporaryFileName(outputFileName, randomPart);
 }
+
+}  // namespace outline_extrude

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace outline_extrude {
+
 // The four mesh files in writing order, each with the stage that writes it.
 struct MeshFile {
   const char* extension;
@@ -45,6 +47,13 @@ std::vector<std::string> OutputNames(const std::string& tablePath);
 constexpr std::size_t TemporaryRandomLength = 6;
 constexpr std::size_t FileNameLimit = 255;
 
+// The temporary file name (no folder) of the output file `outputFileName` (no folder)
+// with `randomPart`: ".STEM.RANDOM.EXT", EXT being the last four bytes of the name (all
+// of a shorter one) and STEM what comes before, cut to fit.
+std::string TemporaryFileName(std::string_view outputFileName, std::string_view randomPart);
+
 // True when `fileName` (no folder) has that temporary form for the output file
-// `outputFileName` (no folder).
+// `outputFileName` (no folder), with TemporaryRandomLength letters or digits.
 bool IsTemporaryNameOf(std::string_view fileName, std::string_view outputFileName);
+
+}  // namespace outline_extrude

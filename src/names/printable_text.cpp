@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace outline_extrude {
+
 namespace {
 
 void AppendEscaped(std::string& printable, unsigned char byte) {
@@ -41,3 +43,5 @@ std::string PrintableText(std::string_view text, std::string_view alsoEscaped) {
   }
   return printable;
 }
+
+}  // namespace outline_extrude

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace outline_extrude {
+
 // `text` with control characters (and each character of `alsoEscaped`, behind a
 // backslash) escaped.
 std::string PrintableText(std::string_view text, std::string_view alsoEscaped = "");
+
+}  // namespace outline_extrude

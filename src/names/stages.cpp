@@ -1,5 +1,7 @@
 #include "names/stages.h"
 
+namespace outline_extrude {
+
 namespace {
 
 constexpr int OneTableStatusBase = 256 - 100;  // the low byte of -(stage + 100) is 156 - stage
@@ -26,3 +28,5 @@ std::optional<int> StageOfOneTableStatus(int status) {
   if (stage < FirstStage || stage > LastStage) return std::nullopt;
   return stage;
 }
+
+}  // namespace outline_extrude

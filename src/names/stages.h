@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace outline_extrude {
+
 constexpr int NoFailure = 0;   // every stage went through
 constexpr int NameStage = 2;   // the argument does not end in ".csv"
 constexpr int ReadStage = 3;   // the table cannot be opened
@@ -32,3 +34,5 @@ const char* StageMeaning(int stage);
 // The stage of a one-table run from its 8-bit process status (the low byte of
 // -(stage + 100): 156 - stage); none for 0 and for statuses no stage gives.
 std::optional<int> StageOfOneTableStatus(int status);
+
+}  // namespace outline_extrude

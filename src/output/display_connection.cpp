@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+namespace outline_extrude {
+
 namespace {
 
 // A broken connection stays broken instead of ending the process: what a loss means
@@ -50,3 +52,5 @@ bool DisplayConnection::LendTo(vtkRenderWindow* window, const std::string& pictu
   xWindow->SetDisplayId(display_);
   return true;
 }
+
+}  // namespace outline_extrude

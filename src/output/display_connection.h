@@ -10,6 +10,8 @@
 
 class vtkRenderWindow;
 
+namespace outline_extrude {
+
 // An open connection to the default display ($DISPLAY), closed on destruction; empty
 // when none could be opened.
 class DisplayConnection {
@@ -28,3 +30,5 @@ class DisplayConnection {
  private:
   void* display_;
 };
+
+}  // namespace outline_extrude

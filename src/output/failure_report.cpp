@@ -4,8 +4,12 @@
 
 #include <cstdio>
 
+namespace outline_extrude {
+
 void ReportFailure(const std::string& subject, const std::string& what) {
   // A name can hold any byte: escaped, it cannot drive the terminal or split the line.
   const std::string line = "outline-extrude: " + PrintableText(subject + ": " + what) + "\n";
   std::fputs(line.c_str(), stderr);
 }
+
+}  // namespace outline_extrude

@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+namespace outline_extrude {
+
 // Prints "outline-extrude: SUBJECT: WHAT" and a line end on standard error, with control
 // characters in SUBJECT and WHAT escaped as \xNN (printable_text.h).
 void ReportFailure(const std::string& subject, const std::string& what);
@@ -22,3 +24,5 @@ bool WithinMemory(const std::string& subject, Stage&& stage) {
     return false;
   }
 }
+
+}  // namespace outline_extrude

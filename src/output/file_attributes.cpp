@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+namespace outline_extrude {
+
 namespace {
 
 // The errors that mean "this process may not set that part, or the file system keeps none".
@@ -110,3 +112,5 @@ bool CarryOverAttributes(const std::string& earlierName, const struct stat& earl
   return CarryOwner(earlier, file) && CarryExtendedAttributes(earlierName, file) &&
          CarryMode(earlier, file);
 }
+
+}  // namespace outline_extrude

@@ -10,9 +10,13 @@
 
 #include <string>
 
+namespace outline_extrude {
+
 // Gives the open file `file` the owner, group, permission bits and extended attributes of the
 // regular file `earlierName`, which lstat saw as `earlier`; extended attributes that the earlier
 // file lacks are removed. A setuid or setgid bit is carried only with its owner or group. What
 // the process may not set, or the file system does not keep, is passed over. False, with errno
 // set, on any other failure (a full disk, an I/O error); the new file is then half done.
 bool CarryOverAttributes(const std::string& earlierName, const struct stat& earlier, int file);
+
+}  // namespace outline_extrude

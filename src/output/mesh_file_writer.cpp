@@ -18,6 +18,8 @@
 #include <system_error>
 #include <type_traits>
 
+namespace outline_extrude {
+
 namespace {
 
 // True when the ASCII PLY file `name` holds its whole header, declares the mesh's
@@ -89,3 +91,5 @@ template bool WriteMeshFile<vtkSTLWriter>(const std::string&, vtkPolyData*);
 template bool WriteMeshFile<vtkPLYWriter>(const std::string&, vtkPolyData*);
 template bool WriteMeshFile<vtkXMLPolyDataWriter>(const std::string&, vtkPolyData*);
 template bool WriteMeshFile<vtkPolyDataWriter>(const std::string&, vtkPolyData*);
+
+}  // namespace outline_extrude

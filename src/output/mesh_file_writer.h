@@ -11,6 +11,8 @@ class vtkPolyDataWriter;
 class vtkSTLWriter;
 class vtkXMLPolyDataWriter;
 
+namespace outline_extrude {
+
 // Writes `mesh` (not null) to `name` with a new writer of class Writer. True exactly
 // when the writer reports no error and, for vtkPLYWriter only, the file then holds a
 // complete ASCII PLY with the mesh's vertex count: that writer reports neither a
@@ -26,3 +28,5 @@ extern template bool WriteMeshFile<vtkSTLWriter>(const std::string&, vtkPolyData
 extern template bool WriteMeshFile<vtkPLYWriter>(const std::string&, vtkPolyData*);
 extern template bool WriteMeshFile<vtkXMLPolyDataWriter>(const std::string&, vtkPolyData*);
 extern template bool WriteMeshFile<vtkPolyDataWriter>(const std::string&, vtkPolyData*);
+
+}  // namespace outline_extrude

@@ -10,6 +10,8 @@
 #include <vtkSTLWriter.h>
 #include <vtkXMLPolyDataWriter.h>
 
+namespace outline_extrude {
+
 namespace {
 
 using OutputOperation = bool (*)(const std::string&, vtkPolyData*);
@@ -36,3 +38,5 @@ bool WriteOutput(const std::string& name, vtkPolyData* mesh) {
   }
   return false;
 }
+
+}  // namespace outline_extrude

@@ -10,6 +10,8 @@
 
 class vtkPolyData;
 
+namespace outline_extrude {
+
 // Writes `mesh` to `name` in the format its extension selects: "stl", "ply", "vtp",
 // "vtk", "png" or "jpg". False, touching no file, when the name is 4 characters or
 // fewer, has no "." fourth from the end, names another extension, or the mesh is null.
@@ -17,3 +19,5 @@ class vtkPolyData;
 // a device or a file this user may not write. Otherwise the writer's own result; the
 // new file takes the name only when that is true.
 bool WriteOutput(const std::string& name, vtkPolyData* mesh);
+
+}  // namespace outline_extrude

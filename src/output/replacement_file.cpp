@@ -1,5 +1,6 @@
 #include "output/replacement_file.h"
 
+#include "names/output_names.h"
 #include "output/failure_report.h"
 #include "output/file_attributes.h"
 #include "output/run_interruption.h"
@@ -13,13 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace outline_extrude {
+
 namespace {
 
-constexpr int RandomLength = 6;
 constexpr int CreationAttempts = 100;
-constexpr std::size_t ExtensionLength = 4;  // ".stl", ".png", ...
-// A file name holds 255 bytes: "." + stem + "." + the random part + extension must fit.
-constexpr std::size_t MaxStemLength = 255 - 2 - RandomLength - ExtensionLength;
 // While it is written, a temporary file is for its owner's eyes only.
 constexpr mode_t PrivateMode = 0600;
 
@@ -27,12 +26,14 @@ constexpr mode_t PrivateMode = 0600;
 std::string RandomPart() {
   static constexpr char Alphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[RandomLength] = {};
+  unsigned char bytes[TemporaryRandomLength] = {};
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
     // Never seen on Linux; the pid and a counter still make clashes rare, and O_EXCL
     // makes them harmless.
     const auto seed = static_cast<unsigned>(getpid()) * 2654435761u;
-    for (int i = 0; i < RandomLength; ++i) bytes[i] = static_cast<unsigned char>(seed >> (4 * i));
+    for (std::size_t i = 0; i < TemporaryRandomLength; ++i) {
+      bytes[i] = static_cast<unsigned char>(seed >> (4 * i));
+    }
   }
   std::string part;
   for (const unsigned char byte : bytes) part += Alphabet[byte % (sizeof Alphabet - 1)];
@@ -40,21 +41,16 @@ std::string RandomPart() {
 }
 
 // The folder part of `name` with its last slash; empty for a name without one.
-std::string FolderOf(const std::string& name) {
+std::string FolderPrefixOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-// A temporary name in `folder` (empty, or ending in a slash) for `name` = FOLDER/STEM.EXT:
-// .STEM.RANDOM.EXT. It keeps the extension, since some writers add theirs to a name that
+// A fresh temporary name in `folder` (empty, or ending in a slash) for `name` =
+// FOLDER/STEM.EXT. It keeps the extension, since some writers add theirs to a name that
 // lacks it.
 std::string TemporaryName(const std::string& folder, const std::string& name) {
-  const std::size_t fileStart = FolderOf(name).size();
-  const std::size_t extensionStart =
-      std::max(name.size(), fileStart + ExtensionLength) - ExtensionLength;
-  const std::size_t stemLength = std::min(extensionStart - fileStart, MaxStemLength);
-  return folder + "." + name.substr(fileStart, stemLength) + "." + RandomPart() +
-         name.substr(extensionStart);
+  return folder + TemporaryFileName(name.substr(FolderPrefixOf(name).size()), RandomPart());
 }
 
 // Where the new file is written when the output's folder takes none: $TMPDIR, else /tmp.
@@ -115,7 +111,7 @@ int ReserveRoom(int file, off_t size) {
 
 ReplacementFile::ReplacementFile(const std::string& name) : name_(name) {
   if (Refuses()) return;
-  if (CreateTemporaryFile(FolderOf(name))) return;
+  if (CreateTemporaryFile(FolderPrefixOf(name))) return;
   const int error = errno;
   if (FolderRefusesNewFiles(error)) {
     StartInPlace(error);
@@ -278,3 +274,5 @@ void ReplacementFile::RemoveTemporaryFile() {
   close(file_);
   file_ = -1;
 }
+
+}  // namespace outline_extrude

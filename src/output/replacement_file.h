@@ -20,6 +20,8 @@
 
 #include <string>
 
+namespace outline_extrude {
+
 class ReplacementFile {
  public:
   // Prepares to replace `name`. Refuses it, with a message, when it is held by a
@@ -64,3 +66,5 @@ class ReplacementFile {
   bool hasEarlier_ = false;
   struct stat earlier_ {};  // the regular file at the name, as first seen
 };
+
+}  // namespace outline_extrude

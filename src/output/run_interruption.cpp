@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace outline_extrude {
+
 namespace {
 
 constexpr int HandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -120,3 +122,5 @@ void SetDisplayLossStatuses(int duringJpeg, int duringPng) {
 PictureInProgress::PictureInProgress(bool isPng) { pictureKind = isPng ? PngPicture : JpegPicture; }
 
 PictureInProgress::~PictureInProgress() { pictureKind = NoPicture; }
+
+}  // namespace outline_extrude

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace outline_extrude {
+
 // For its lifetime: SIGINT, SIGTERM and SIGHUP remove the pending temporary file and
 // end the process by the same signal (status 128 + signal), each unless it was ignored
 // when the guard began (nohup), in which case it stays ignored; SIGXFSZ is ignored, so that
@@ -56,3 +58,5 @@ class PictureInProgress {
   PictureInProgress(const PictureInProgress&) = delete;
   PictureInProgress& operator=(const PictureInProgress&) = delete;
 };
+
+}  // namespace outline_extrude

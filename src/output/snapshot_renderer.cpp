@@ -12,13 +12,14 @@
 #include <vtkPNGWriter.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
-#include <vtkProperty.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
 #include <vtkWindowToImageFilter.h>
 
 #include <type_traits>
+
+namespace outline_extrude {
 
 template <typename Writer>
 bool WriteSnapshot(const std::string& name, vtkPolyData* mesh) {
@@ -38,34 +39,10 @@ bool WriteSnapshot(const std::string& name, vtkPolyData* mesh) {
   auto capture = vtkSmartPointer<vtkWindowToImageFilter>::New();
   auto writer = vtkSmartPointer<Writer>::New();
 
-  renderer->SetBackground(PlainBackground[0], PlainBackground[1], PlainBackground[2]);
-  if constexpr (!isPng) {
-    renderer->SetBackground2(GradientBackgroundTop[0], GradientBackgroundTop[1],
-                             GradientBackgroundTop[2]);
-    renderer->SetGradientBackground(true);
-  }
-  mapper->SetInputData(mesh);
-  mapper->SetScalarVisibility(1);  // the "RGB" point colours paint the surface
-  actor->GetProperty()->SetColor(SurfaceColour[0], SurfaceColour[1], SurfaceColour[2]);
-  actor->GetProperty()->SetOpacity(1.0);
-  actor->SetMapper(mapper);
-  renderer->AddActor(actor);
-
-  // Off-screen before the renderer is added and the size is set: no window appears.
-  renderWindow->SetOffScreenRendering(1);
   if (!display.LendTo(renderWindow, name)) return false;
-  renderWindow->AddRenderer(renderer);
-  renderWindow->SetSize(ImageWidth, ImageHeight);
-  renderer->ResetCamera();  // the default camera, fitted to the mesh; views turn the mesh
+  SetUpSnapshotScene(renderer, renderWindow, mapper, actor, mesh, isPng);
   renderWindow->Render();
-
-  capture->SetInput(renderWindow);
-  if constexpr (isPng) {
-    capture->SetInputBufferType(VTK_RGBA);
-  }
-  capture->Modified();
-  capture->Update();
-  vtkImageData* image = capture->GetOutput();
+  vtkImageData* image = CaptureSnapshot(renderWindow, capture, isPng);
   if (!image) return false;
 
   writer->SetInputData(image);
@@ -75,3 +52,5 @@ bool WriteSnapshot(const std::string& name, vtkPolyData* mesh) {
 
 template bool WriteSnapshot<vtkPNGWriter>(const std::string&, vtkPolyData*);
 template bool WriteSnapshot<vtkJPEGWriter>(const std::string&, vtkPolyData*);
+
+}  // namespace outline_extrude

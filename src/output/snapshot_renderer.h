@@ -3,14 +3,15 @@
 // JPEG (three channels, gradient background). Every scene object lives for one call.
 #pragma once
 
+#include "output/snapshot_scene.h"  // ImageWidth, ImageHeight
+
 #include <string>
 
 class vtkJPEGWriter;
 class vtkPNGWriter;
 class vtkPolyData;
 
-constexpr int ImageWidth = 1200;
-constexpr int ImageHeight = 800;
+namespace outline_extrude {
 
 // Renders `mesh` (not null) and writes the picture to `name` with a new image writer
 // of class Writer. True exactly when the capture gave an image and the writer reports
@@ -23,3 +24,5 @@ bool WriteSnapshot(const std::string& name, vtkPolyData* mesh);
 
 extern template bool WriteSnapshot<vtkPNGWriter>(const std::string&, vtkPolyData*);
 extern template bool WriteSnapshot<vtkJPEGWriter>(const std::string&, vtkPolyData*);
+
+}  // namespace outline_extrude

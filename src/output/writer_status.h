@@ -5,6 +5,8 @@
 
 #include <vtkErrorCode.h>
 
+namespace outline_extrude {
+
 // Runs the writer; true exactly when its error code is "no error" afterwards. The
 // value Write() returns is not consulted. Prints nothing of its own.
 template <typename Writer>
@@ -12,3 +14,5 @@ bool WroteWithoutError(Writer* writer) {
   writer->Write();
   return writer->GetErrorCode() == vtkErrorCode::NoError;
 }
+
+}  // namespace outline_extrude

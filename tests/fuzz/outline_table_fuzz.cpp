@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <string>
 
+namespace outline_extrude {
 namespace {
 
 void Require(bool condition, const char* what) {
@@ -88,7 +89,7 @@ void CheckTriangles(vtkPolyData* mesh) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzOneTable(const std::uint8_t* data, std::size_t size) {
   const TableFile table(data, size);
   OutlineList outlines;
   auto mesh = vtkSmartPointer<vtkPolyData>::New();
@@ -102,4 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a failed build leaves no triangles");
   }
   return 0;
+}
+
+}  // namespace outline_extrude
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return outline_extrude::FuzzOneTable(data, size);
 }

@@ -6,7 +6,9 @@ over --sshlogin with the local login ":", the Slurm array script) exactly as a u
 types them, over two good tables and a bad one, and checks that every table reports
 its own status and that the bad one stops nothing else. No display is given, so a good
 table stops at its first picture (status 147) after its four mesh files: the recipes'
-plumbing is what is tested here; convert_many_render_test.py renders.
+plumbing is what is tested here; convert_many_render_test.py renders. The Slurm script
+runs the converter through the outline-extrude-with-display beside it, here a stand-in
+that only notes its command and runs it; scripts/test-slurm runs the real one.
 """
 import csv
 import os
@@ -38,6 +40,10 @@ class BatchRecipesTest(unittest.TestCase):
         bin_dir = self.work / "bin"
         bin_dir.mkdir()
         (bin_dir / "outline-extrude").symlink_to(Program)
+        self.display_log = self.work / "with-display.log"
+        with_display = bin_dir / "outline-extrude-with-display"
+        with_display.write_text(f'#!/bin/sh\necho "$*" >>"{self.display_log}"\nexec "$@"\n')
+        with_display.chmod(0o755)
         self.environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         self.environment["PATH"] = f"{bin_dir}:{os.environ['PATH']}"
 
@@ -94,14 +100,28 @@ class BatchRecipesTest(unittest.TestCase):
         ]
         for task, code, log in cases:
             with self.subTest(task=task):
-                # A display name that cannot be opened: the script runs the program
-                # directly (not under xvfb-run), and the program stops before rendering.
+                # A display name that cannot be opened, which the stand-in leaves as it
+                # is: the program stops before rendering.
                 result = self.shell(f"'{script}' tables.txt", SLURM_ARRAY_TASK_ID=task,
                                     DISPLAY=":65000")
                 self.assertEqual(result.returncode, code, result.stderr)
                 self.assertEqual(result.stdout.strip(), log)
         self.assertTrue((self.maps / "l_shape_3D.vtp").is_file())
+        self.assertEqual(self.display_log.read_text().splitlines(),
+                         ["outline-extrude maps/l_shape.csv", "outline-extrude DATA.CSV"])
         self.assertNotEqual(self.shell(f"'{script}' tables.txt").returncode, 0)
+
+    def test_slurm_task_without_outline_extrude_with_display_says_so(self):
+        if shutil.which("outline-extrude-with-display", path="/usr/bin:/bin"):
+            self.skipTest("the package is installed: /usr/bin has outline-extrude-with-display")
+        (self.work / "bin" / "outline-extrude-with-display").unlink()
+        (self.work / "tables.txt").write_text("maps/l_shape.csv\n")
+        script = Source / "scripts" / "slurm-convert.sbatch"
+        result = self.shell(f"'{script}' tables.txt", SLURM_ARRAY_TASK_ID="1",
+                            PATH=f"{self.work / 'bin'}:/usr/bin:/bin")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, "slurm-convert: no outline-extrude-with-display beside "
+                                        "outline-extrude or on the PATH\n")
 
     def test_slurm_task_log_decodes_statuses_as_the_program_words_them(self):
         # A stand-in program exits with each status in turn; the stage meanings must be
@@ -115,7 +135,7 @@ class BatchRecipesTest(unittest.TestCase):
                  for stage, meaning in StageMeanings().items()]
         cases += [(137, "killed by signal 9 (SIGKILL)"),
                   (127, "failed with status 127, which no stage gives "
-                        "(the program or xvfb-run could not start)")]
+                        "(the program or outline-extrude-with-display could not start)")]
         script = Source / "scripts" / "slurm-convert.sbatch"
         for status, log in cases:
             with self.subTest(status=status):

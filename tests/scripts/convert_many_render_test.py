@@ -5,7 +5,7 @@ Runs scripts/convert-many, the wrapper of outline-extrude-batch (found beside
 OUTLINE_EXTRUDE), on three good tables and a bad one, two processes at a time, with a
 display: every good table leaves its 58 files, the bad table leaves none, and its
 status is reported, decoded, for it alone. Renders three tables (run it under
-scripts/with-display).
+outline-extrude-with-display).
 """
 import itertools
 import os
@@ -32,7 +32,7 @@ def outputs_of(table):
 
 class ConvertManyRenderTest(unittest.TestCase):
     def test_bad_table_fails_alone(self):
-        self.assertTrue(os.environ.get("DISPLAY"), "run under scripts/with-display")
+        self.assertTrue(os.environ.get("DISPLAY"), "run under outline-extrude-with-display")
         work = Path(tempfile.mkdtemp(prefix="convert-many-"))
         self.addCleanup(shutil.rmtree, work)
         for table in GoodTables:

@@ -1,15 +1,17 @@
 #!/usr/bin/python3
-"""with_display_test.py WITH_DISPLAY
+"""with_display_test.py OUTLINE_EXTRUDE_WITH_DISPLAY
 
-Signals to scripts/with-display while its command runs on the private Xvfb it started
-(the real Xvfb; DISPLAY is removed, so it always starts one): SIGTERM, SIGINT, SIGHUP
-and SIGQUIT reach the command once, whether sent to the script or to its whole process group; the
-display outlives the command; the script exits as the command ended (128 + the signal
-when the signal ended it); neither the command nor Xvfb is left running. A signal
-ignored at start (nohup, a background job's SIGINT) stays ignored by the command. A
-signal while the display is still starting (a stand-in Xvfb that never comes up) stops
-it and ends the script with 128 + the signal. Without a signal, the command reads the
-script's standard input and its status is the script's.
+outline-extrude-with-display as its users run it. On a live display with OpenGL (GLX)
+it becomes the command; a display without GLX, or none, gets a private Xvfb (the real
+Xvfb; DISPLAY is removed, so it always starts one). Signals to it while its command runs
+there: SIGTERM, SIGINT, SIGHUP and SIGQUIT reach the command once, whether sent to it or
+to its whole process group; the display outlives the command; it exits as the command
+ended (128 + the signal when the signal ended it); neither the command nor Xvfb is left
+running. A signal ignored at start (nohup, a background job's SIGINT) stays ignored by
+the command. A signal while the display is still starting (a stand-in Xvfb that never
+comes up) stops it and ends with 128 + the signal. Without a signal, the command reads
+standard input and its status is the one returned. No command is status 2 with the
+usage line, an unknown option status 2 with one line, no Xvfb to be had status 1.
 """
 import os
 import signal
@@ -140,6 +142,66 @@ class WithDisplayTest(unittest.TestCase):
                 os.kill(script.pid, number)
                 self.assertEqual(script.wait(timeout=30), 0)
                 self.assert_gone(command, xvfb)
+
+    def test_usage_and_unknown_options_are_status_two(self):
+        cases = {"NoCommand": ([], "usage: outline-extrude-with-display COMMAND [ARGUMENT...]\n"),
+                 "UnknownOption": (["-x", "true"], "outline-extrude-with-display: "
+                                                   "unknown option -x (see --help)\n")}
+        for name, (arguments, message) in cases.items():
+            with self.subTest(name):
+                result = subprocess.run([WithDisplay, *arguments], capture_output=True,
+                                        text=True, env=self.environment, timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (2, message))
+
+    def test_options_end_before_the_command(self):
+        result = subprocess.run([WithDisplay, "--", "sh", "-c", "exit 4", "--help"],
+                                env=self.environment, timeout=60)
+        self.assertEqual(result.returncode, 4)
+
+    def test_live_display_with_opengl_is_used_as_it_is(self):
+        # The outer one starts an Xvfb; the inner one finds it live and becomes the
+        # command, so that the shell's parent is the outer one.
+        outer = subprocess.Popen([WithDisplay, WithDisplay, "sh", "-c", 'echo "$PPID $DISPLAY"'],
+                                 env=self.environment, stdout=subprocess.PIPE, text=True)
+        output, _ = outer.communicate(timeout=60)
+        self.assertEqual(outer.returncode, 0)
+        self.assertRegex(output, rf"^{outer.pid} :\d+\n$")
+
+    def test_display_without_opengl_gets_a_private_xvfb(self):
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-extension", "GLX",
+                                 "-nolisten", "tcp"], pass_fds=(write,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        self.addCleanup(xvfb.wait)
+        self.addCleanup(xvfb.terminate)
+        with os.fdopen(read) as number:
+            without_glx = ":" + number.readline().strip()
+        result = subprocess.run([WithDisplay, "sh", "-c", 'echo "$DISPLAY"'], text=True,
+                                capture_output=True, env=dict(self.environment,
+                                                              DISPLAY=without_glx), timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout, r"^:\d+\n$")
+        self.assertNotEqual(result.stdout.strip(), without_glx)
+        self.assertEqual(result.stderr, f"outline-extrude-with-display: note: the display "
+                                        f"{without_glx} has no OpenGL (GLX); starting a "
+                                        f"private Xvfb\n")
+
+    def test_status_one_when_no_xvfb_starts(self):
+        with tempfile.TemporaryDirectory() as folder:
+            failing = Path(folder) / "failing"
+            failing.mkdir()
+            (failing / "Xvfb").write_text("#!/bin/sh\nexit 1\n")
+            (failing / "Xvfb").chmod(0o755)
+            cases = {"NoXvfb": (folder, "no display and no Xvfb on PATH (package xvfb)"),
+                     "XvfbFails": (str(failing), f"Xvfb ({failing}/Xvfb) did not start")}
+            for name, (path, message) in cases.items():
+                with self.subTest(name):
+                    result = subprocess.run([WithDisplay, "/bin/true"], capture_output=True,
+                                            text=True, timeout=60,
+                                            env=dict(self.environment, PATH=path))
+                    self.assertEqual((result.returncode, result.stderr),
+                                     (1, f"outline-extrude-with-display: {message}\n"))
 
     def test_signal_while_the_display_starts(self):
         with tempfile.TemporaryDirectory() as folder:

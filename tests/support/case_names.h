@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace outline_extrude {
+
 // The name generator of INSTANTIATE_TEST_SUITE_P for a table of such cases.
 struct NamedAfterCase {
   template <typename Case>
@@ -14,3 +16,5 @@ struct NamedAfterCase {
     return caseInfo.param.name;
   }
 };
+
+}  // namespace outline_extrude

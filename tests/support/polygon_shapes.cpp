@@ -6,6 +6,8 @@
 #include <locale>
 #include <sstream>
 
+namespace outline_extrude {
+
 namespace {
 
 using Plan = std::array<double, 2>;
@@ -196,3 +198,5 @@ double SignedArea(const PlanPolygon& polygon) {
   }
   return sum / 2;
 }
+
+}  // namespace outline_extrude

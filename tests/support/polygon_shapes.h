@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace outline_extrude {
+
 // Plan (x, y) positions of the corners of one outline, in outline order.
 using PlanPolygon = std::vector<std::array<double, 2>>;
 
@@ -61,3 +63,5 @@ std::vector<Triangle> TrianglesOf(vtkCellArray* cells);
 
 // Half the shoelace sum: the polygon's area, negative when it runs clockwise from +Z.
 double SignedArea(const PlanPolygon& polygon);
+
+}  // namespace outline_extrude

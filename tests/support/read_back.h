@@ -7,6 +7,8 @@
 #include <string>
 #include <type_traits>
 
+namespace outline_extrude {
+
 // The output of a new Reader (vtkSTLReader, vtkPNGReader, ...) after reading `path`:
 // whatever the reader made of it, an empty data set when it could read nothing.
 template <typename Reader>
@@ -17,3 +19,5 @@ auto ReadBack(const std::string& path) {
   using Output = std::remove_pointer_t<decltype(reader->GetOutput())>;
   return vtkSmartPointer<Output>(reader->GetOutput());
 }
+
+}  // namespace outline_extrude

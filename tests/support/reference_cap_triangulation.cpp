@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace outline_extrude {
+
 namespace {
 
 // XY = Y - X in the plan.
@@ -123,3 +125,5 @@ bool ReferenceTriangulateCaps(const Outline& outline, vtkPoints* points, vtkCell
     ids = survivors;
   }
 }
+
+}  // namespace outline_extrude

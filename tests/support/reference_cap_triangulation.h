@@ -10,7 +10,11 @@
 class vtkCellArray;
 class vtkPoints;
 
+namespace outline_extrude {
+
 // Same contract as TriangulateCaps: false with nothing appended when the outline has
 // fewer than three ids, `points` or `cells` is absent, there are fewer than three
 // points or a bottom id is out of range; otherwise appends the cap pairs, returns true.
 bool ReferenceTriangulateCaps(const Outline& outline, vtkPoints* points, vtkCellArray* cells);
+
+}  // namespace outline_extrude

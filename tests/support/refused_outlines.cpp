@@ -4,6 +4,8 @@
 #include <vtkPoints.h>
 #include <vtkSmartPointer.h>
 
+namespace outline_extrude {
+
 const std::vector<RefusedOutline> RefusedOutlines = {
     {"TwoIds", {0, 2}, 8, true},
     {"IdEqualToPointCount", {0, 2, 8}, 8, true},
@@ -27,3 +29,5 @@ RefusalOutcome BuildRefusedOutline(PartBuilder build, const RefusedOutline& refu
             refused.withCells ? cells.Get() : nullptr);
   return {accepted, TrianglesOf(cells)};
 }
+
+}  // namespace outline_extrude

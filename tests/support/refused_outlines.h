@@ -12,6 +12,8 @@
 class vtkCellArray;
 class vtkPoints;
 
+namespace outline_extrude {
+
 // An outline with the points and cell array it is given: the first `pointCount`
 // points of a unit square prism (points 2k bottom, 2k + 1 top), none when pointCount
 // is NoPoints, and no cell array when withCells is false.
@@ -41,3 +43,5 @@ extern const std::vector<Triangle> EarlierTriangles;
 
 // Runs `build` on the case's outline, points and cell array (holding EarlierTriangles).
 RefusalOutcome BuildRefusedOutline(PartBuilder build, const RefusedOutline& refused);
+
+}  // namespace outline_extrude

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace outline_extrude {
+
 namespace {
 
 // In the child: only calls that are safe between fork and exec.
@@ -103,3 +105,5 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
   std::fputs(result.standardError.c_str(), stderr);
   return result.signal == 0 ? result.exitStatus : -1;
 }
+
+}  // namespace outline_extrude

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace outline_extrude {
+
 // How a program is started.
 struct ProgramRun {
   std::filesystem::path directory = ".";       // the child's working directory
@@ -64,3 +66,5 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
                const ProgramRun& run = {});
 
 constexpr uid_t NobodyId = 65534;
+
+}  // namespace outline_extrude

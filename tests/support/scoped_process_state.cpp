@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace outline_extrude {
+
 ScopedUnsetDisplay::ScopedUnsetDisplay() {
   if (const char* display = std::getenv("DISPLAY")) previous_ = display;
   unsetenv("DISPLAY");
@@ -43,3 +45,5 @@ ScopedWorkingDirectory::~ScopedWorkingDirectory() {
   std::error_code ignored;  // a destructor must not throw; the directory was there before
   std::filesystem::current_path(previous_, ignored);
 }
+
+}  // namespace outline_extrude

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace outline_extrude {
+
 // Unsets DISPLAY, so that nothing started or called meanwhile can render; the previous
 // value (or its absence) comes back on destruction.
 class ScopedUnsetDisplay {
@@ -63,3 +65,5 @@ class ScopedWorkingDirectory {
  private:
   std::filesystem::path previous_;
 };
+
+}  // namespace outline_extrude

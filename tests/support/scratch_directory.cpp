@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+namespace outline_extrude {
+
 ScratchDirectory::ScratchDirectory(const std::string& prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
@@ -25,3 +27,14 @@ std::set<std::string> ScratchDirectory::RegularFiles(const std::string& prefix) 
   }
   return names;
 }
+
+std::vector<std::string> HiddenEntries(const std::filesystem::path& directory) {
+  std::vector<std::string> hidden;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] == '.') hidden.push_back(name);
+  }
+  return hidden;
+}
+
+}  // namespace outline_extrude

@@ -1,10 +1,14 @@
 // Scratch directories for tests that write files: each one a fresh directory under the
-// system's temporary folder, removed with everything in it when the object goes.
+// system's temporary folder, removed with everything in it when the object goes; and the
+// hidden entries a run left in a directory.
 #pragma once
 
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
+
+namespace outline_extrude {
 
 class ScratchDirectory {
  public:
@@ -25,3 +29,9 @@ class ScratchDirectory {
  private:
   std::filesystem::path path_;
 };
+
+// The names of the hidden entries (starting with '.') of `directory`: the temporary
+// files a run left behind.
+std::vector<std::string> HiddenEntries(const std::filesystem::path& directory);
+
+}  // namespace outline_extrude

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace outline_extrude {
+
 SmallDisk::SmallDisk(std::uintmax_t bytes, std::uintmax_t inodes) {
   std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
   if (inodes != 0) options += ",nr_inodes=" + std::to_string(inodes);
@@ -39,3 +41,5 @@ void SmallDisk::UseUpInodes() const {
   }
   throw std::runtime_error("the small disk has too many inodes to use up");
 }
+
+}  // namespace outline_extrude

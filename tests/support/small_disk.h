@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 
+namespace outline_extrude {
+
 class SmallDisk {
  public:
   // tmpfs gives every file whole pages of this size.
@@ -39,3 +41,5 @@ class SmallDisk {
 
 // Why a test without a small disk skips.
 constexpr const char* NoSmallDisk = "a full disk is a tmpfs mounted for the test: run as root";
+
+}  // namespace outline_extrude

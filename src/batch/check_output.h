@@ -1,0 +1,27 @@
+// Check output: reads what the table checker (outline-extrude-check) printed about one
+// table. The checker writes one diagnostic a line in compiler form,
+// "TABLE:LINE: warning: MESSAGE [CODE]" or "TABLE:LINE: note: ...", then a summary line;
+// it exits 0 without warnings, 1 with warnings and 2 when it cannot read the table.
+// Only the warnings are kept; notes and the summary are passed over.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace outline_extrude::batch {
+
+struct CheckReport {
+  int warningCount = 0;
+  std::vector<std::string> firstWarnings;  // at most FirstWarningsShown, as printed
+  int failedStatus = 0;  // the checker's status when it is neither 0 nor 1, else 0
+};
+
+constexpr int FirstWarningsShown = 3;
+
+// The report of one check from the checker's output and exit status.
+CheckReport ReadCheckOutput(const std::string& output, int exitStatus);
+
+// True for a line "PATH:LINE: warning: ..." with a line number of digits.
+bool IsWarningLine(const std::string& line);
+
+}  // namespace outline_extrude::batch

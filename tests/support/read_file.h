@@ -1,9 +1,0 @@
-// Reading a whole file into memory, byte for byte, for tests that compare what a run
-// wrote.
-#pragma once
-
-#include <string>
-
-// The bytes of the file at `path`, unchanged (no line-end translation); empty when it
-// cannot be read.
-std::string ReadFile(const std::string& path);
