@@ -1,6 +1,7 @@
 # Installation and the Debian package. `cmake --install` puts each command in bin/, its
-# manual page (compressed, as Debian ships them) in share/man/man1/, and the README, the
-# sample tables, the copyright file and the Debian changelog in share/doc/outline-extrude/;
+# manual page (compressed, as Debian ships them) in share/man/man1/, and a README for the
+# installed commands, the sample tables, the copyright file and the Debian changelog in
+# share/doc/outline-extrude/;
 # `cpack -G DEB` in the build folder packs the same files, with the dependencies that
 # dpkg-shlibdeps finds for the libraries the executables link (VTK 9.1, X11, the C++
 # runtime).
@@ -64,7 +65,10 @@ outline_extrude_gzip(${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${changelog_gz
 add_custom_target(outline-extrude-changelog ALL DEPENDS ${changelog_gz})
 install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${changelog_gz}
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Not the project's README.md, whose pictures and scripts are not installed: a plain text
+# for the user of the installed commands.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/README.installed DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  RENAME README)
 # lintian's one warning about the package, explained in the file.
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME outline-extrude)

@@ -55,10 +55,22 @@ class DebianPackageTest(unittest.TestCase):
         contents = run("dpkg-deb", "-c", self.package)
         paths = [f"./usr/bin/{c}" for c in Commands]
         paths += [f"./usr/share/man/man1/{c}.1.gz" for c in Commands]
-        paths += [f"./{Doc}/{name}" for name in ("examples/site.csv", "copyright",
+        paths += [f"./{Doc}/{name}" for name in ("README", "examples/site.csv", "copyright",
                                                  "changelog.Debian.gz")]
         for path in paths:
             self.assertIn(path, contents)
+
+    def test_installed_readme_speaks_of_installed_things_only(self):
+        # The project's README.md shows pictures and runs scripts that the package does
+        # not hold; the installed README names every installed command with its manual
+        # page, and the sample tables where they are.
+        self.assertFalse((self.root / Doc / "README.md").exists())
+        readme = (self.root / Doc / "README").read_text()
+        for command in sorted(p.name for p in (self.root / "usr/bin").iterdir()):
+            self.assertIn(f"man {command}", readme)
+        self.assertIn(f"/{Doc}", readme)
+        self.assertTrue((self.root / Doc / "examples").is_dir())
+        self.assertNotRegex(readme, r"scripts/|doc/gallery|\.md\b")
 
     def test_copyright_file_is_machine_readable_and_carries_the_licence(self):
         paragraphs = (self.root / Doc / "copyright").read_text().split("\n\n")
