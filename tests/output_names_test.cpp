@@ -22,4 +22,22 @@ TEST(OutputNames, FiftyEightDistinctNamesInWritingOrder) {
   EXPECT_EQ(names.back(), "maps/site_3D+30x+30y+30z.png");
 }
 
+TEST(SheetName, FileNameOfTheTableInTheGivenFolder) {
+  const struct {
+    const char* name;
+    const char* folder;
+    const char* table;
+    const char* sheet;
+  } cases[] = {
+      {"TableInAFolder", "sheets", "maps/site.csv", "sheets/site_sheet.jpg"},
+      {"FolderWithSlash", "sheets/", "site.csv", "sheets/site_sheet.jpg"},
+      {"RootFolder", "/", "/maps/site.csv", "/site_sheet.jpg"},
+      {"DotsInTheName", ".", "../a.b.csv", "./a.b_sheet.jpg"},
+  };
+  for (const auto& sheetCase : cases) {
+    SCOPED_TRACE(sheetCase.name);
+    EXPECT_EQ(SheetName(sheetCase.folder, sheetCase.table), sheetCase.sheet);
+  }
+}
+
 }  // namespace

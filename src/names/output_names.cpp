@@ -1,14 +1,10 @@
 #include "names/output_names.h"
 
-namespace {
-
 std::string AxisSuffix(int angleDegrees, char axis) {
   const char* sign = angleDegrees > 0 ? "+" : "-";  // zero reads "-00"
   const int magnitude = angleDegrees < 0 ? -angleDegrees : angleDegrees;
   return sign + std::to_string(magnitude / 10) + std::to_string(magnitude % 10) + axis;
 }
-
-}  // namespace
 
 bool HasTableName(const std::string& argument) {
   return argument.size() >= 4 && argument.compare(argument.size() - 4, 4, ".csv") == 0;
@@ -39,4 +35,12 @@ std::vector<std::string> OutputNames(const std::string& tablePath) {
     }
   }
   return names;
+}
+
+std::string SheetName(const std::string& folder, const std::string& tablePath) {
+  const std::size_t slash = tablePath.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string stem = tablePath.substr(nameStart, tablePath.size() - 4 - nameStart);
+  const char* separator = folder.empty() || folder.back() == '/' ? "" : "/";
+  return folder + separator + stem + "_sheet.jpg";
 }
