@@ -20,7 +20,7 @@ from pathlib import Path
 NoDisplayStatus = 147
 Doc = "usr/share/doc/outline-extrude"
 Commands = ("outline-extrude", "outline-extrude-batch", "outline-extrude-check",
-            "outline-extrude-with-display")
+            "outline-extrude-sheet", "outline-extrude-with-display")
 CopyrightFormat = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 
