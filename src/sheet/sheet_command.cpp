@@ -1,5 +1,7 @@
 #include "sheet/sheet_command.h"
 
+#include "cli/command_line.h"
+#include "cli/command_output.h"
 #include "names/output_names.h"
 #include "names/printable_text.h"
 #include "output/run_interruption.h"
@@ -10,10 +12,9 @@
 #include <vtkImageData.h>
 #include <vtkSmartPointer.h>
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <new>
 #include <string>
@@ -36,6 +37,11 @@ constexpr const char* Usage =
     "      --version     the version\n"
     "Exit status: 0 every table got its sheet, 1 a table got none, 2 a usage error.\n";
 
+// The options, in the order of Option.
+enum Option : std::size_t { OutputOption, HelpOption, VersionOption };
+constexpr cli::OptionSpec Options[] = {
+    {"output", 'o', cli::OptionSpec::NameValue}, {"help", 'h'}, {"version", 0}};
+
 struct Arguments {
   std::string folder;
   bool help = false;
@@ -43,45 +49,22 @@ struct Arguments {
   std::vector<std::string> tables;
 };
 
-// "outline-extrude-sheet: SUBJECT: WHAT", one line.
-void ReportProblem(std::FILE* err, const std::string& subject, const std::string& what) {
-  const std::string line =
-      std::string(CommandName) + ": " + PrintableText(subject) + ": " + what + "\n";
-  std::fputs(line.c_str(), err);
-}
-
-// Reads the options wherever they stand before "--". False, with the message printed,
-// on an unknown option or one without its folder.
-bool ParseArguments(int argc, const char* const argv[], Arguments& arguments, std::FILE* err) {
-  enum : int { VersionOption = 256 };
-  static constexpr option Options[] = {{"output", required_argument, nullptr, 'o'},
-                                       {"help", no_argument, nullptr, 'h'},
-                                       {"version", no_argument, nullptr, VersionOption},
-                                       {nullptr, 0, nullptr, 0}};
-  // getopt_long reorders these pointers, never the strings, to take options after tables.
-  std::vector<char*> words;
-  for (int k = 0; k < argc; ++k) words.push_back(const_cast<char*>(argv[k]));
-  words.push_back(nullptr);
-  opterr = 0;  // the messages are ours
-  optind = 0;  // start afresh, also for a second run in one process
-  for (;;) {
-    const int found = getopt_long(argc, words.data(), ":o:h", Options, nullptr);
-    if (found == -1) break;
-    switch (found) {
-      case 'o': arguments.folder = optarg; break;
-      case 'h': arguments.help = true; break;
+Arguments ArgumentsOf(const cli::CommandLine& commandLine) {
+  Arguments arguments;
+  for (const cli::OptionUse& use : commandLine.options) {
+    switch (use.option) {
+      case OutputOption: arguments.folder = use.value; break;
+      case HelpOption: arguments.help = true; break;
       case VersionOption: arguments.version = true; break;
-      case ':': ReportProblem(err, words[optind - 1], "needs a folder (see --help)"); return false;
-      default: {
-        const std::string option = optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                                               : std::string(words[optind - 1]);
-        ReportProblem(err, option, "unknown option (see --help)");
-        return false;
-      }
     }
   }
-  arguments.tables.assign(words.begin() + optind, words.begin() + argc);
-  return true;
+  arguments.tables = commandLine.operands;
+  return arguments;
+}
+
+// "outline-extrude-sheet: SUBJECT: WHAT", one line.
+void ReportProblem(std::FILE* err, const std::string& subject, const std::string& what) {
+  cli::PrintMessage(err, CommandName, subject + ": " + what);
 }
 
 // "1 outline", "312 triangles".
@@ -173,8 +156,10 @@ class SheetMaker {
              (failure.empty() ? "was not written" : failure);
     }
     madeFrom_[sheetName] = table;
-    std::fputs((PrintableText(sheetName) + "\n").c_str(), out_);
-    std::fflush(out_);  // a reader of the names sees each sheet once it is there
+    // Flushed: a reader of the names sees each sheet once it is there. A failed write
+    // is told once, at the end.
+    int error = 0;
+    cli::WriteAndFlush(out_, PrintableText(sheetName) + "\n", error);
     return "";
   }
 
@@ -201,8 +186,8 @@ bool MakeFolder(const std::string& folder, std::FILE* err) {
 
 // Prints `text` on `out`; SheetsMade when it got there, else SheetUsageError with a message.
 int Printed(const std::string& text, std::FILE* out, std::FILE* err) {
-  std::fputs(text.c_str(), out);
-  if (std::fflush(out) == 0 && !std::ferror(out)) return SheetsMade;
+  int error = 0;
+  if (cli::WriteAndFlush(out, text, error)) return SheetsMade;
   ReportProblem(err, "standard output", "cannot be written");
   return SheetUsageError;
 }
@@ -210,18 +195,21 @@ int Printed(const std::string& text, std::FILE* out, std::FILE* err) {
 }  // namespace
 
 int RunOutlineExtrudeSheet(int argc, const char* const argv[], std::FILE* out, std::FILE* err) {
-  Arguments arguments;
-  if (!ParseArguments(argc, argv, arguments, err)) return SheetUsageError;
-  if (arguments.help) return Printed(Usage, out, err);
-  if (arguments.version) {
-    return Printed(std::string(CommandName) + " " + OUTLINE_EXTRUDE_VERSION + "\n", out, err);
+  const cli::CommandLine commandLine = cli::ReadCommandLine(
+      argc, argv, {std::begin(Options), std::end(Options)}, cli::OperandPlace::Anywhere);
+  if (!commandLine.error.empty()) {
+    cli::PrintUsageError(err, CommandName, commandLine.error);
+    return SheetUsageError;
   }
+  const Arguments arguments = ArgumentsOf(commandLine);
+  if (arguments.help) return Printed(Usage, out, err);
+  if (arguments.version) return Printed(cli::VersionText(CommandName), out, err);
   if (arguments.tables.empty()) {
     std::fputs(Usage, err);
     return SheetUsageError;
   }
   if (arguments.folder.empty()) {
-    ReportProblem(err, "-o", "no folder named for the sheets (see --help)");
+    cli::PrintUsageError(err, CommandName, "no folder named for the sheets with -o");
     return SheetUsageError;
   }
   if (!MakeFolder(arguments.folder, err)) return SomeSheetFailed;
