@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +65,12 @@ void HoldClosedStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", O_RDONLY);  // lands on fd
   }
+}
+
+// Takes the first `table` out of the running ones.
+void RemoveRunning(std::vector<std::string>& running, const std::string& table) {
+  const auto at = std::find(running.begin(), running.end(), table);
+  if (at != running.end()) running.erase(at);
 }
 
 // Why the program `name` given for `role` cannot be run, in one line.
@@ -191,9 +198,7 @@ bool Batch::ProvideDisplay(processes::PrivateDisplay& display) {
 
 bool Batch::TableFinished(const TableOutcome& outcome) {
   Tally(tally_, outcome);
-  if (outcome.result == TableResult::Failed || outcome.result == TableResult::Killed) {
-    AddFailed(outcome.table);
-  }
+  if (IsFailure(outcome.result)) AddFailed(outcome.table);
   if (reportStalled_) return false;
   if (!outcome.messages.empty() && outcome.result != TableResult::Stopped) {
     ForwardMessages(outcome.messages);
@@ -228,14 +233,15 @@ bool Batch::ConvertTables(const std::vector<std::string>& tables) {
     if (!reportStalled_) progress.Clear();
     // A report that cannot be written stops the batch, as an interrupt would.
     const bool printed = TableFinished(outcome);
-    const bool failed =
-        outcome.result == TableResult::Failed || outcome.result == TableResult::Killed;
     counts.done += outcome.result == TableResult::Stopped ? 0 : 1;
-    counts.failed += failed ? 1 : 0;
+    counts.failed += IsFailure(outcome.result) ? 1 : 0;
     counts.elapsedSeconds = elapsed();
+    counts.lastFinishSeconds = counts.elapsedSeconds;
+    RemoveRunning(counts.running, outcome.table);
     if (!reportStalled_) progress.TableFinished(counts);
     return printed;
   };
+  callbacks.onStarted = [&](const std::string& table) { counts.running.push_back(table); };
   callbacks.onTick = [&] {
     counts.elapsedSeconds = elapsed();
     if (!reportStalled_) progress.Redraw(counts);
@@ -281,6 +287,7 @@ int Batch::Status(bool listWritten) const {
 int Batch::Run() {
   if (!FindPrograms()) return BatchUsageError;
   settings_.jobs = options_.jobs > 0 ? options_.jobs : ProcessorCount();
+  settings_.strict = options_.strict;
 
   const auto start = std::chrono::steady_clock::now();
   const Discovery discovery = DiscoverTables(options_.paths, options_.recursive);

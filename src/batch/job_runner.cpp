@@ -21,7 +21,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int TickMilliseconds = 1000;
-constexpr int SpawnFailedStatus = 127;  // as if the program could not be executed
+constexpr int SpawnFailedStatus = 127;              // as if the program could not be executed
+constexpr std::size_t CheckOutputLimit = 16 << 20;  // every warning of a large table
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -102,6 +103,7 @@ void Runner::StartNextTables() {
          static_cast<int>(running_.size()) < settings_.jobs) {
     Job job;
     job.table = tables_[nextTable_++];
+    if (callbacks_.onStarted) callbacks_.onStarted(job.table);
     if (settings_.checker.empty()) {
       StartConverter(job);
     } else {
@@ -153,12 +155,21 @@ void Runner::ReapFinished() {
 
 bool Runner::FinishCheck(Job& job, int waitStatus) {
   const int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-  job.check =
-      ReadCheckOutput(job.outputFd < 0 ? "" : processes::ReadCaptureFile(job.outputFd), status);
+  job.check = ReadCheckOutput(
+      job.outputFd < 0 ? "" : processes::ReadCaptureFile(job.outputFd, CheckOutputLimit), status);
   job.checked = true;
   if (job.outputFd >= 0) close(job.outputFd);
   if (stopping_) {  // the table was never given to a converter
     ++notStarted_;
+    return true;
+  }
+  if (settings_.strict && job.check.warningCount > 0) {
+    TableOutcome outcome;
+    outcome.table = job.table;
+    outcome.result = TableResult::Refused;
+    outcome.checked = true;
+    outcome.check = job.check;
+    if (callbacks_.onFinished && !callbacks_.onFinished(outcome) && !stopping_) Stop();
     return true;
   }
   StartConverter(job);

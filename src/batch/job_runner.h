@@ -28,6 +28,7 @@ struct RunSettings {
   std::string converter;  // path of outline-extrude
   std::string checker;    // path of outline-extrude-check; empty: no check
   int jobs = 1;           // converters at once
+  bool strict = false;    // a table the check warns about is refused, not converted
   bool tick = false;      // call onTick about once a second
 };
 
@@ -35,6 +36,7 @@ struct RunCallbacks {
   // A converter ended; returning false stops the batch as a stop signal would.
   std::function<bool(const TableOutcome&)> onFinished;
   std::function<void()> onTick;
+  std::function<void(const std::string& table)> onStarted;
 };
 
 struct RunResult {
@@ -43,7 +45,7 @@ struct RunResult {
 };
 
 // Converts `tables` in order, at most settings.jobs at once, reading the batch's stop
-// signals and SIGCHLD from `signals`.
+// signals and SIGCHLD from `signals`. `onStarted` hears of each table as its job starts.
 RunResult RunJobs(const std::vector<std::string>& tables, const RunSettings& settings,
                   const processes::StopSignals& signals, const RunCallbacks& callbacks);
 
