@@ -4,6 +4,7 @@
 #include "names/printable_text.h"
 
 #include "batch/batch_options.h"
+#include "batch/batch_report.h"
 #include "batch/failed_list.h"
 #include "batch/job_runner.h"
 #include "batch/progress_display.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +98,12 @@ class Batch {
   bool FindPrograms();
   // False with a message when the failure list is refused.
   bool CheckFailedList(const Discovery& discovery);
+  // With --report: the report's folder and first page; false with a message when they
+  // cannot be made.
+  bool BeginReport(const Discovery& discovery);
+  // A table is over: the report hears of it with its line; a write that failed is
+  // told once.
+  void Report(const TableOutcome& outcome, const std::string& line);
   // Tells the folders that were not read and the named paths that are no table.
   void ReportDiscovery(const Discovery& discovery);
   // The tables left after --skip-done, which reports the skipped ones at once.
@@ -110,6 +118,8 @@ class Batch {
   void AddFailed(const std::string& name);
   // Writes the failure list, when asked for; false with a message when it could not.
   bool WriteList();
+  // The report's final page, when there is a report.
+  void EndReport();
   int Status(bool listWritten) const;
 
   const BatchOptions& options_;
@@ -117,6 +127,8 @@ class Batch {
   BatchTally tally_;
   std::vector<std::string> failed_;
   RunResult result_;
+  std::optional<BatchReport> report_;
+  bool reportFailed_ = false;
   bool unreadableFolder_ = false;
   bool progressFailed_ = false;
   bool reportStalled_ = false;  // output that nobody reads, then a stop signal
@@ -139,6 +151,35 @@ bool Batch::FindPrograms() {
   }
   if (settings_.checker.empty()) Complain("note: no " + checker + " found, tables are not checked");
   return true;
+}
+
+bool Batch::BeginReport(const Discovery& discovery) {
+  if (options_.reportFolder.empty()) return true;
+  ReportSettings report;
+  report.folder = options_.reportFolder;
+  report.checker = settings_.checker;
+  report.jobs = settings_.jobs;
+  // Found as the converter is: beside this program first.
+  report.sheetMaker = processes::FindProgram("outline-extrude-sheet", processes::OwnDirectory());
+  if (report.sheetMaker.empty()) {
+    Complain("note: no outline-extrude-sheet found, the report shows no contact sheets");
+  }
+  std::vector<std::string> tables;
+  for (const PathProblem& path : discovery.badPaths) tables.push_back(path.path);
+  tables.insert(tables.end(), discovery.tables.begin(), discovery.tables.end());
+  report_.emplace(report, tables);
+  std::string error;
+  if (report_->Begin(error)) return true;
+  Complain("cannot write the report: " + error);
+  return false;
+}
+
+void Batch::Report(const TableOutcome& outcome, const std::string& line) {
+  if (!report_) return;
+  std::string error;
+  if (report_->TableFinished(outcome, line, tally_, error) || reportFailed_) return;
+  reportFailed_ = true;
+  Complain("cannot write the report: " + error);
 }
 
 bool Batch::CheckFailedList(const Discovery& discovery) {
@@ -164,6 +205,10 @@ void Batch::ReportDiscovery(const Discovery& discovery) {
     PrintLine(path.path + ": " + path.reason);
     ++tally_.failed;
     AddFailed(path.path);
+    TableOutcome outcome;
+    outcome.table = path.path;
+    outcome.result = TableResult::Failed;
+    Report(outcome, path.path + ": " + path.reason);
   }
 }
 
@@ -181,6 +226,7 @@ std::vector<std::string> Batch::TablesToConvert(const std::vector<std::string>& 
     outcome.fileCount = OutputFileCount;
     PrintLine(OutcomeLine(outcome));
     Tally(tally_, outcome);
+    Report(outcome, OutcomeLine(outcome));
   }
   return toConvert;
 }
@@ -199,6 +245,7 @@ bool Batch::ProvideDisplay(processes::PrivateDisplay& display) {
 bool Batch::TableFinished(const TableOutcome& outcome) {
   Tally(tally_, outcome);
   if (IsFailure(outcome.result)) AddFailed(outcome.table);
+  Report(outcome, OutcomeLine(outcome));
   if (reportStalled_) return false;
   if (!outcome.messages.empty() && outcome.result != TableResult::Stopped) {
     ForwardMessages(outcome.messages);
@@ -276,11 +323,19 @@ bool Batch::WriteList() {
   return false;
 }
 
+void Batch::EndReport() {
+  if (!report_) return;
+  std::string error;
+  if (report_->End(tally_, error)) return;
+  if (!reportFailed_) Complain("cannot write the report: " + error);
+  reportFailed_ = true;
+}
+
 int Batch::Status(bool listWritten) const {
   if (result_.interruptSignal != 0) return InterruptStatusBase + result_.interruptSignal;
   // A report that did not reach its reader must not pass for a success.
   if (std::ferror(stdout) || std::ferror(stderr) || progressFailed_) return BatchOutputFailed;
-  const bool allWell = tally_.failed == 0 && !unreadableFolder_ && listWritten;
+  const bool allWell = tally_.failed == 0 && !unreadableFolder_ && listWritten && !reportFailed_;
   return allWell ? BatchSucceeded : BatchTableFailed;
 }
 
@@ -292,6 +347,7 @@ int Batch::Run() {
   const auto start = std::chrono::steady_clock::now();
   const Discovery discovery = DiscoverTables(options_.paths, options_.recursive);
   if (!CheckFailedList(discovery)) return BatchUsageError;
+  if (!BeginReport(discovery)) return BatchUsageError;
   ReportDiscovery(discovery);
   const std::vector<std::string> toConvert = TablesToConvert(discovery.tables);
   if (!toConvert.empty() && !std::ferror(stdout) && !ConvertTables(toConvert)) {
@@ -301,6 +357,7 @@ int Batch::Run() {
   tally_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!reportStalled_) PrintLine(SummaryLine(tally_));
   const bool listWritten = WriteList();
+  EndReport();
   return Status(listWritten);
 }
 
