@@ -16,7 +16,7 @@ h1{font-size:1.4em}.summary{font-size:1.1em}
 .tables>li{border:1px solid #ccc;border-left:6px solid #3a3;margin:0 0 1em;padding:.5em 1em}
 .tables>li.warned{border-left-color:#e90}.tables>li.failed{border-left-color:#c22}
 .tables>li.waiting{border-left-color:#aaa;color:#777}
-h2{font-size:1.05em;margin:.2em 0;overflow-wrap:anywhere}
+h2{font-size:1.05em;margin:.2em 0;overflow-wrap:anywhere}.tables p{margin:.3em 0}
 .sheet{width:704px;max-width:100%;height:200px;object-fit:contain;background:#eee}
 .warnings{color:#a50;font-family:monospace;overflow-wrap:anywhere}
 .files li{display:inline;margin-right:1.5em}.files{padding:0}
@@ -78,6 +78,19 @@ std::string SheetHtml(const ReportEntry& entry) {
   return "<p><a href=\"" + entry.viewsPage + "\" title=\"its 54 pictures\">" + image + "</a></p>\n";
 }
 
+// Its duration and counts, on one line; nothing when it has neither.
+std::string DetailsHtml(const ReportEntry& entry) {
+  std::string details;
+  if (entry.seconds >= 0) {
+    details += "<span class=\"duration\">" + FormatDuration(entry.seconds) + "</span>";
+  }
+  if (!entry.counts.empty()) {
+    details += (details.empty() ? "" : " \xc2\xb7 ") +
+               ("<span class=\"counts\">" + Shown(entry.counts) + "</span>");
+  }
+  return details.empty() ? "" : "<p>" + details + "</p>\n";
+}
+
 std::string EntryHtml(const ReportEntry& entry, bool over) {
   std::string html =
       "<li class=\"" + EntryClass(entry) + "\">\n<h2>" + Shown(entry.table) + "</h2>\n";
@@ -85,9 +98,7 @@ std::string EntryHtml(const ReportEntry& entry, bool over) {
     return html + "<p class=\"status\">" + (over ? "not started" : "waiting") + "</p>\n</li>\n";
   }
   html += "<p class=\"status\">" + Shown(entry.line) + "</p>\n";
-  if (entry.seconds >= 0)
-    html += "<p class=\"duration\">" + FormatDuration(entry.seconds) + "</p>\n";
-  if (!entry.counts.empty()) html += "<p class=\"counts\">" + Shown(entry.counts) + "</p>\n";
+  html += DetailsHtml(entry);
   if (!entry.warnings.empty()) {
     html += "<ul class=\"warnings\">";
     for (const std::string& warning : entry.warnings) html += "<li>" + Shown(warning) + "</li>";
