@@ -245,13 +245,18 @@ bool Batch::ProvideDisplay(processes::PrivateDisplay& display) {
 bool Batch::TableFinished(const TableOutcome& outcome) {
   Tally(tally_, outcome);
   if (IsFailure(outcome.result)) AddFailed(outcome.table);
-  Report(outcome, OutcomeLine(outcome));
-  if (reportStalled_) return false;
-  if (!outcome.messages.empty() && outcome.result != TableResult::Stopped) {
-    ForwardMessages(outcome.messages);
+  const std::string line = OutcomeLine(outcome);
+  bool printed = false;
+  if (!reportStalled_) {
+    if (!outcome.messages.empty() && outcome.result != TableResult::Stopped) {
+      ForwardMessages(outcome.messages);
+    }
+    printed = PrintLine(line);
+    for (const std::string& warning : WarningLines(outcome))
+      printed = printed && PrintLine(warning);
   }
-  bool printed = PrintLine(OutcomeLine(outcome));
-  for (const std::string& warning : WarningLines(outcome)) printed = printed && PrintLine(warning);
+  // After the line: making the table's sheet takes a moment.
+  Report(outcome, line);
   return printed;
 }
 
