@@ -66,7 +66,7 @@ TEST_F(FailedListTest, NamesThatWouldCostATableOrHangAreRefused) {
       {"MissingFolder", "gone/failed.txt",
        "cannot write in the folder gone: no such file or directory"},
       // F18: "--failed maps/a_3D.stl" replaced an output of the batch with the list.
-      {"OutputOfATable", "maps/a_3D.stl",
+      {"F18OutputOfATable", "maps/a_3D.stl",
        "that is a file the table maps/a.csv of the batch writes"},
       {"OutputByAnotherPath", "maps/../maps/a_3D+30x-00y-30z.png",
        "that is a file the table maps/a.csv of the batch writes"},
