@@ -35,7 +35,10 @@ from batch_processes import alive, children_of
 # appends "PID DISPLAY TABLE" to $STUB_LOG.
 StubConverter = r"""#!/bin/sh
 echo "$$ ${DISPLAY:-none} $1" >>"$STUB_LOG"
-[ -z "$STUB_MASKS" ] || grep -E '^Sig(Blk|Ign):' /proc/$$/status >>"$STUB_MASKS"
+# read by the shell itself: while it waits for a child of its own, it blocks every signal
+[ -z "$STUB_MASKS" ] || while read -r field value; do
+  case $field in SigBlk:|SigIgn:) echo "$field $value" ;; esac
+done </proc/$$/status >>"$STUB_MASKS"
 case $1 in *.csv) ;; *) exit 154 ;; esac
 [ -f "$1" ] || exit 153
 case $(head -n 1 <"$1") in
@@ -822,7 +825,9 @@ class BatchCommandTest(unittest.TestCase):
         # The converters got SIGXFSZ as the batch was started with it: neither blocked
         # nor ignored.
         bit = 1 << (signal.SIGXFSZ - 1)
-        for line in masks.read_text().splitlines():
+        lines = masks.read_text().splitlines()
+        self.assertTrue(lines)
+        for line in lines:
             self.assertFalse(int(line.split()[1], 16) & bit, line)
 
     def test_f11_skip_done_trusts_only_regular_outputs_newer_than_the_table(self):
@@ -984,8 +989,11 @@ def silent_display():
 
 
 def state_of(pid):
-    """The state letter of /proc/PID/stat (R, S, T, Z...)."""
-    return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+    """The state letter of /proc/PID/stat (R, S, T, Z...), X once the process is gone."""
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return "X"
 
 
 if __name__ == "__main__":
