@@ -282,7 +282,7 @@ TEST(TableCheckTest, StringsAreEscaped) {
   std::fclose(file);
   const CommandRun run = RunCheck({table});
   EXPECT_NE(
-      run.out.find("/a\\x0ab.csv:3: warning: not a row: y cannot be read from \"\\x01\xff,0\""),
+      run.out.find("/a\\x0ab.csv:3: warning: not a row: y cannot be read from \"\\x01\\xff,0\""),
       std::string::npos)
       << run.out;
 }
