@@ -3,6 +3,7 @@
 // one, never a cut file, and the run ends in its own exit code. The built program runs
 // with DISPLAY unset, so a run that gets past its mesh files stops at its first picture
 // (stage 9); the pictures' cases are in safe_output_render_test.
+#include "output/replacement_file.h"
 #include "app/driver.h"
 #include "app/view_sweep.h"
 #include "input/outline_table_reader.h"
@@ -13,6 +14,7 @@
 #include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 #include "support/small_disk.h"
+#include "support/temporary_file_swapper.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +297,94 @@ TEST(SafeOutput, ControlCharactersInAnOutputNameAreEscapedInItsMessage) {
   EXPECT_EQ(result.standardError,
             "outline-extrude: e\\x1b]0;owned\\x07\\x0a_3D.stl: a directory has this name: not "
             "written\n");
+}
+
+// --- Temporary files that another user moves or replaces --------------------------------
+
+// The owner of a folder that root converted swapped a temporary file for a link to root's
+// file while a picture rendered: the writer opened the temporary name, and root's file
+// became a JPEG. The writer now reaches the temporary file through its descriptor, and a
+// temporary name that no longer names it is never put in place: whether the temporary file
+// was replaced by a link or moved away, the link's target keeps its bytes, the output's
+// name is not taken, and a message says why.
+TEST(SafeOutput, SwappedTemporaryFileIsNeitherWrittenThroughNorPutInPlace) {
+  const struct {
+    const char* name;
+    void (*swap)(const fs::path& temporary, const fs::path& victim);
+  } cases[] = {
+      {"ReplacedByALink",
+       [](const fs::path& temporary, const fs::path& victim) {
+         fs::remove(temporary);
+         fs::create_symlink(victim, temporary);
+       }},
+      {"MovedAway",
+       [](const fs::path& temporary, const fs::path&) {
+         fs::rename(temporary, temporary.parent_path() / "moved");
+       }},
+  };
+  for (const auto& swapCase : cases) {
+    SCOPED_TRACE(swapCase.name);
+    const ScratchDirectory directory("safe_output_");
+    const ScratchDirectory outside("safe_output_outside_");
+    const fs::path victim = outside.Path() / "victim";
+    WriteFile(victim, "precious");
+    const std::string output = directory.File("t_3D.stl");
+    testing::internal::CaptureStderr();
+    {
+      ReplacementFile file(output);
+      ASSERT_TRUE(file.IsUsable());
+      ASSERT_EQ(HiddenEntries(directory.Path()).size(), 1u);
+      swapCase.swap(directory.Path() / HiddenEntries(directory.Path())[0], victim);
+      std::ofstream(file.WritePath()) << "solid new\nendsolid new\n";
+      EXPECT_FALSE(file.PutInPlace());
+    }
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(output)));
+    EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+    EXPECT_NE(messages.find("t_3D.stl: its temporary file was moved or replaced while it was "
+                            "written"),
+              std::string::npos)
+        << messages;
+  }
+}
+
+// The same swap as a race, as the folder's owner would run it: nobody swaps every temporary
+// .stl or .ply file in a folder of theirs for a link to root's private file, as fast as
+// possible, while root converts the folder. Root's file keeps its bytes and no output is a
+// link; the run fails the swapped file's stage with a message (or, had nobody been too slow,
+// writes real files). The .ply is written through a private link and read back for its
+// check, both by descriptor.
+TEST(SafeOutput, TemporaryFilesSwappedByTheFolderOwnerNeverLeadRootElsewhere) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the swapper as another user";
+  const std::string table = CircleTable(60000);  // an .stl of some 50 MB, a .ply of 9 MB
+  for (const char* extension : {".stl", ".ply"}) {
+    SCOPED_TRACE(extension);
+    const ScratchDirectory directory("safe_output_");
+    const ScratchDirectory rootsOwn("safe_output_root_");  // mode 700
+    const fs::path victim = rootsOwn.Path() / "secret";
+    WriteFile(victim, "root's secret\n");
+    WriteFile(directory.Path() / "t.csv", table);
+    ASSERT_EQ(chown(directory.Path().c_str(), NobodyId, NobodyId), 0);
+    TemporaryFileSwapper swapper(directory.Path(), NobodyId, extension, victim);
+    const ProgramResult result = Convert(directory.Path());
+    const int swaps = swapper.Stop();
+
+    EXPECT_GT(swaps, 0) << "the swapper never caught a temporary file";
+    EXPECT_TRUE(ReadFile(victim) == "root's secret\n") << "root's file was written through a link";
+    for (const auto& entry : fs::directory_iterator(directory.Path())) {
+      EXPECT_FALSE(entry.is_symlink() && entry.path().filename().string()[0] != '.')
+          << entry.path() << " is a link";
+    }
+    const int swappedStage = std::string(extension) == ".stl" ? -105 : -106;
+    EXPECT_TRUE(result.exitStatus == StatusOf(swappedStage) ||
+                result.exitStatus == StatusOf(StageOfFirstPicture))
+        << "status " << result.exitStatus << ": " << result.standardError;
+    if (result.exitStatus == StatusOf(swappedStage)) {
+      EXPECT_NE(result.standardError.find("its temporary file was"), std::string::npos)
+          << result.standardError;
+    }
+  }
 }
 
 // --- Full disks, quotas and folders that refuse new files ----------------------------------
