@@ -579,6 +579,28 @@ TEST(SafeOutput, RootReplacingAUsersOutputsKeepsTheirOwnerGroupModeAndAcls) {
   EXPECT_EQ(Convert(directory.Path(), {}, NobodyId).exitStatus, StatusOf(StageOfFirstPicture));
 }
 
+// Root's first conversion of nobody's folder made root:root outputs, so that nobody's next
+// run failed (status 151, "cannot replace it"). New outputs now take the folder's owner and
+// group when root makes them.
+TEST(SafeOutput, RootsNewOutputsInAUsersFolderTakeTheFolderOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to convert another user's folder";
+  const ScratchDirectory directory("safe_output_");
+  WriteFile(directory.Path() / "t.csv", CircleTable(6));
+  ASSERT_EQ(chown(directory.Path().c_str(), NobodyId, NobodyId), 0);
+
+  ASSERT_EQ(Convert(directory.Path()).exitStatus, StatusOf(StageOfFirstPicture));
+  for (const char* extension : MeshExtensions) {
+    const fs::path path = directory.Path() / (std::string("t_3D") + extension);
+    struct stat status {};
+    ASSERT_EQ(lstat(path.c_str(), &status), 0) << path;
+    EXPECT_EQ(status.st_uid, NobodyId) << path;
+    EXPECT_EQ(status.st_gid, NobodyId) << path;
+  }
+  const ProgramResult usersRun = Convert(directory.Path(), {}, NobodyId);
+  if (!usersRun.started) GTEST_SKIP() << "nobody cannot run " << OUTLINE_EXTRUDE_EXECUTABLE;
+  EXPECT_EQ(usersRun.exitStatus, StatusOf(StageOfFirstPicture)) << usersRun.standardError;
+}
+
 // --- Limits and signals ------------------------------------------------------------------
 
 // Under a file-size limit the run fails the stage of the first file that does not fit,
@@ -612,33 +634,50 @@ TEST(SafeOutput, FileSizeLimitFailsTheStageOfTheFileThatDoesNotFit) {
   }
 }
 
+// Sends `signalNumber` to a run while its large .stl (of `table`) is written, and expects
+// the process to end by that signal, its temporary file removed, the .stl of an earlier run
+// whole and no later output begun.
+void ExpectSignalWhileWritingLeavesNoTrace(const std::string& table, int signalNumber) {
+  SCOPED_TRACE(strsignal(signalNumber));
+  const ScratchDirectory directory("safe_output_");
+  WriteFile(directory.Path() / "t.csv", table);
+  WriteFile(directory.Path() / "t_3D.stl", "solid earlier\nendsolid earlier\n");
+
+  Conversion program(RunIn(directory.Path()));
+  bool writing = false;  // the temporary .stl has begun to fill
+  for (int wait = 0; wait < 3000 && !writing; ++wait) {
+    for (const std::string& name : HiddenEntries(directory.Path())) {
+      std::error_code error;
+      writing = writing || fs::file_size(directory.Path() / name, error) > 0;
+    }
+    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(writing) << "the .stl was never begun";
+  kill(program.Pid(), signalNumber);
+  const ProgramResult result = program.Wait();
+
+  EXPECT_EQ(result.signal, signalNumber);
+  EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+  EXPECT_EQ(ReadFile(directory.Path() / "t_3D.stl"), "solid earlier\nendsolid earlier\n");
+  EXPECT_FALSE(fs::exists(directory.Path() / "t_3D.ply"));
+}
+
 // SIGTERM, SIGINT or SIGHUP while a large .stl is written: the process ends by that
 // signal, its temporary file is removed, and the .stl of an earlier run stays whole.
 TEST(SafeOutput, SignalWhileWritingLeavesNoCutOrTemporaryFile) {
   const std::string table = CircleTable(60000);  // an .stl of some 50 MB
   for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signalNumber));
-    const ScratchDirectory directory("safe_output_");
-    WriteFile(directory.Path() / "t.csv", table);
-    WriteFile(directory.Path() / "t_3D.stl", "solid earlier\nendsolid earlier\n");
+    ExpectSignalWhileWritingLeavesNoTrace(table, signalNumber);
+  }
+}
 
-    Conversion program(RunIn(directory.Path()));
-    bool writing = false;  // the temporary .stl has begun to fill
-    for (int wait = 0; wait < 3000 && !writing; ++wait) {
-      for (const std::string& name : HiddenEntries(directory.Path())) {
-        std::error_code error;
-        writing = writing || fs::file_size(directory.Path() / name, error) > 0;
-      }
-      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(writing) << "the .stl was never begun";
-    kill(program.Pid(), signalNumber);
-    const ProgramResult result = program.Wait();
-
-    EXPECT_EQ(result.signal, signalNumber);
-    EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
-    EXPECT_EQ(ReadFile(directory.Path() / "t_3D.stl"), "solid earlier\nendsolid earlier\n");
-    EXPECT_FALSE(fs::exists(directory.Path() / "t_3D.ply"));
+// SIGQUIT, SIGXCPU (a CPU-time limit), SIGUSR1 and the other signals that end a process by
+// default once left the hidden temporary file behind, as only SIGKILL or a crash should.
+TEST(SafeOutput, EveryOtherEndingSignalWhileWritingLeavesNoTemporaryFile) {
+  const std::string table = CircleTable(60000);
+  for (const int signalNumber :
+       {SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE, SIGRTMIN}) {
+    ExpectSignalWhileWritingLeavesNoTrace(table, signalNumber);
   }
 }
 
