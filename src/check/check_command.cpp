@@ -80,7 +80,7 @@ int CheckOneTable(const std::string& table, bool json, std::FILE* out, std::FILE
   TableCheck check;
   try {
     if (!CheckTable(table, check)) {
-      ReportProblem(err, table, "cannot be opened (missing, unreadable or a directory)");
+      ReportProblem(err, table, "cannot be opened (missing, unreadable, a directory or a device)");
       return CheckUnusable;
     }
   } catch (const std::bad_alloc&) {

@@ -183,6 +183,11 @@ TEST(TableCheckTest, UnusableTablesExitTwoAndAreNamed) {
        (std::filesystem::create_directory(scratch.File("dir.csv")), scratch.File("dir.csv")),
        "cannot be opened"},
       {"UpperCaseName", scratch.File("DATA.CSV"), "not a table"},
+      // A link to /dev/zero was read until memory ran out.
+      {"LinkToADevice",
+       (std::filesystem::create_symlink("/dev/zero", scratch.File("zero.csv")),
+        scratch.File("zero.csv")),
+       "cannot be opened"},
   };
   for (const auto& unusable : cases) {
     SCOPED_TRACE(unusable.name);
