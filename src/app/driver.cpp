@@ -43,6 +43,8 @@ int RunOutlineExtrude(int argc, const char* const argv[]) {
   // Started with standard error closed, an earlier output opened for writing in place once
   // landed on descriptor 2 and took the run's messages.
   HoldClosedStandardDescriptors();
+  // VTK's own messages once carried colour codes into files and pipes.
+  PlainLibraryMessagesUnlessTerminal();
   if (argc < 1) return -1;
   // Signals, a size limit and a lost display end the run without leaving a cut file.
   const RunInterruptionGuard interruptions;

@@ -428,6 +428,21 @@ TEST_P(FullDisk, FailsTheStlStageAndKeepsTheEarlierOutputs) {
 
 INSTANTIATE_TEST_SUITE_P(SafeOutput, FullDisk, testing::ValuesIn(FullDiskCases), NamedAfterCase());
 
+// VTK's own message of a full disk went into a file or a pipe with colour codes (ESC[31m ...
+// ESC[0m) whenever $TERM named a colour terminal. Only a terminal gets them.
+TEST(SafeOutput, LibraryMessageIntoAPipeCarriesNoColourCodes) {
+  const ScopedEnvironmentVariable colourTerminal("TERM", "xterm-256color");
+  const SmallDisk disk(1 << 20, 0);
+  if (!disk.IsMounted()) GTEST_SKIP() << NoSmallDisk;
+  WriteFile(disk.Path() / "t.csv", CircleTable(300));
+  disk.LeaveFree(0);
+
+  const ProgramResult result = Convert(disk.Path());
+  EXPECT_EQ(result.exitStatus, StatusOf(-105));
+  EXPECT_NE(result.standardError.find("vtkSTLWriter"), std::string::npos) << result.standardError;
+  EXPECT_EQ(result.standardError.find('\x1b'), std::string::npos) << result.standardError;
+}
+
 struct InPlaceCase {
   const char* name;
   std::vector<std::pair<int, rlim_t>> limits;
