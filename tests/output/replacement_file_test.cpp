@@ -321,6 +321,9 @@ TEST(SafeOutput, SwappedTemporaryFileIsNeitherWrittenThroughNorPutInPlace) {
        [](const fs::path& temporary, const fs::path&) {
          fs::rename(temporary, temporary.parent_path() / "moved");
        }},
+      // Removed by the cleanup of a batch whose converter was killed: the .ply's stage
+      // once failed without a word.
+      {"Removed", [](const fs::path& temporary, const fs::path&) { fs::remove(temporary); }},
   };
   for (const auto& swapCase : cases) {
     SCOPED_TRACE(swapCase.name);
