@@ -2,6 +2,7 @@
 
 #include "names/output_names.h"
 #include "names/printable_text.h"
+#include "names/standard_descriptors.h"
 
 #include "batch/batch_options.h"
 #include "batch/failed_list.h"
@@ -49,15 +50,6 @@ void ForwardMessages(const std::string& messages) {
   std::istringstream lines(messages);
   std::string line;
   while (std::getline(lines, line)) std::fputs((PrintableText(line) + "\n").c_str(), stderr);
-}
-
-// A standard descriptor closed when the batch starts would be taken by the first file
-// it opens, and the report would go there: it is held by /dev/null opened for reading,
-// so that a write to it still fails.
-void HoldClosedStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", O_RDONLY);  // lands on fd
-  }
 }
 
 // Why the program `name` given for `role` cannot be run, in one line.
