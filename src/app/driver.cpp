@@ -5,6 +5,7 @@
 #include "mesh/prism_builder.h"
 #include "names/output_names.h"
 #include "names/stages.h"
+#include "names/standard_descriptors.h"
 #include "output/display_connection.h"
 #include "output/failure_report.h"
 #include "output/output_dispatcher.h"
@@ -39,6 +40,11 @@ int ConvertTable(const std::string& tablePath) {
 }  // namespace
 
 int RunOutlineExtrude(int argc, const char* const argv[]) {
+  // Started with standard error closed, an earlier output opened for writing in place once
+  // landed on descriptor 2 and took the run's messages.
+  HoldClosedStandardDescriptors();
+  // VTK's own messages once carried colour codes into files and pipes.
+  PlainLibraryMessagesUnlessTerminal();
   if (argc < 1) return -1;
   // Signals, a size limit and a lost display end the run without leaving a cut file.
   const RunInterruptionGuard interruptions;

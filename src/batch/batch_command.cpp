@@ -2,6 +2,7 @@
 
 #include "names/output_names.h"
 #include "names/printable_text.h"
+#include "names/standard_descriptors.h"
 
 #include "batch/batch_options.h"
 #include "batch/batch_report.h"
@@ -47,26 +48,11 @@ bool PrintOut(const std::string& text) {
   return false;
 }
 
-// Prints one report line; false when standard output failed, now (said once on
-// standard error) or before.
-bool PrintLine(const std::string& line) {
-  return !std::ferror(stdout) && PrintOut(PrintableText(line) + "\n");
-}
-
 // Passes on what a converter printed, line by line and escaped.
 void ForwardMessages(const std::string& messages) {
   std::istringstream lines(messages);
   std::string line;
   while (std::getline(lines, line)) std::fputs((PrintableText(line) + "\n").c_str(), stderr);
-}
-
-// A standard descriptor closed when the batch starts would be taken by the first file
-// it opens, and the report would go there: it is held by /dev/null opened for reading,
-// so that a write to it still fails.
-void HoldClosedStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", O_RDONLY);  // lands on fd
-  }
 }
 
 // Takes the first `table` out of the running ones.
@@ -104,18 +90,26 @@ class Batch {
   // A table is over: the report hears of it with its line; a write that failed is
   // told once.
   void Report(const TableOutcome& outcome, const std::string& line);
-  // Tells the folders that were not read and the named paths that are no table.
+  // Tells the folders that were not read and the paths that are no table.
   void ReportDiscovery(const Discovery& discovery);
-  // The tables left after --skip-done, which reports the skipped ones at once.
+  // The tables left after --skip-done, which reports the skipped ones at once; all that
+  // are left unexamined once a stop signal has come.
   std::vector<std::string> TablesToConvert(const std::vector<std::string>& tables);
-  // False with a message when the batch could not begin.
-  bool ConvertTables(const std::vector<std::string>& tables);
-  // Makes sure the converters can render: false with a message when no display is
-  // to be had.
+  void ConvertTables(const std::vector<std::string>& tables);
+  // Makes sure the converters can render: false when no display is to be had (said,
+  // unless a stop signal came meanwhile).
   bool ProvideDisplay(processes::PrivateDisplay& display);
+  // Before each table: a private display that ended is started again, once; false when
+  // that cannot be, so that no more tables start.
+  bool KeepDisplay(processes::PrivateDisplay& display);
   // A converter ended: counted, and its lines printed; false when they could not be.
   bool TableFinished(const TableOutcome& outcome);
   void AddFailed(const std::string& name);
+  // Prints one report line; false when standard output failed (said once on standard
+  // error), now or before, or nobody reads it and a stop signal came.
+  bool PrintLine(const std::string& line);
+  // A message of the batch on standard error, the live progress line cleared first.
+  void Tell(const std::string& message);
   // Writes the failure list, when asked for; false with a message when it could not.
   bool WriteList();
   // The report's final page, when there is a report.
@@ -129,9 +123,14 @@ class Batch {
   RunResult result_;
   std::optional<BatchReport> report_;
   bool reportFailed_ = false;
+  processes::StopSignals* signals_ = nullptr;  // held from the start to the end of Run
+  ProgressDisplay* progress_ = nullptr;        // while the tables convert
+  double pausedSeconds_ = 0;                   // stopped by Ctrl-Z while converting
   bool unreadableFolder_ = false;
   bool progressFailed_ = false;
   bool reportStalled_ = false;  // output that nobody reads, then a stop signal
+  bool couldNotGoOn_ = false;   // no display, or the private one ended twice
+  bool displayRestarted_ = false;
 };
 
 bool Batch::FindPrograms() {
@@ -193,13 +192,15 @@ bool Batch::CheckFailedList(const Discovery& discovery) {
 
 void Batch::ReportDiscovery(const Discovery& discovery) {
   for (const PathProblem& folder : discovery.unreadable) {
-    Complain("cannot read the folder " + folder.path + ": " + folder.reason);
+    Tell("cannot read the folder " + folder.path + ": " + folder.reason);
   }
   unreadableFolder_ = !discovery.unreadable.empty();
   for (const std::string& folder : discovery.linkedFolders) {
-    Complain("note: not followed: linked folder " + folder + "; name it to include it");
+    Tell("note: not followed: linked folder " + folder + "; name it to include it");
   }
-  if (discovery.tables.empty() && discovery.badPaths.empty()) Complain("note: no table found");
+  if (discovery.tables.empty() && discovery.badPaths.empty() && !signals_->IsStopPending()) {
+    Tell("note: no table found");
+  }
   // A misspelt path is no table: told as ls tells it, and counted as failed.
   for (const PathProblem& path : discovery.badPaths) {
     PrintLine(path.path + ": " + path.reason);
@@ -215,13 +216,23 @@ void Batch::ReportDiscovery(const Discovery& discovery) {
 std::vector<std::string> Batch::TablesToConvert(const std::vector<std::string>& tables) {
   if (!options_.skipDone) return tables;
   std::vector<std::string> toConvert;
-  for (const std::string& table : tables) {
-    if (!IsConverted(table)) {
-      toConvert.push_back(table);
+  for (auto table = tables.begin(); table != tables.end(); ++table) {
+    if (signals_->IsStopPending()) {
+      toConvert.insert(toConvert.end(), table, tables.end());
+      break;
+    }
+    std::string futureOutput;
+    const ConversionState state = ConversionStateOf(*table, futureOutput);
+    if (state == ConversionState::FutureOutput) {
+      Tell("note: " + futureOutput + " is dated in the future (is the clock right?); " + *table +
+           " is converted again");
+    }
+    if (state != ConversionState::Done) {
+      toConvert.push_back(*table);
       continue;
     }
     TableOutcome outcome;
-    outcome.table = table;
+    outcome.table = *table;
     outcome.result = TableResult::Skipped;
     outcome.fileCount = OutputFileCount;
     PrintLine(OutcomeLine(outcome));
@@ -232,13 +243,36 @@ std::vector<std::string> Batch::TablesToConvert(const std::vector<std::string>& 
 }
 
 bool Batch::ProvideDisplay(processes::PrivateDisplay& display) {
-  const processes::DisplayState state = processes::CheckDisplay();
-  if (state == processes::DisplayState::Usable) return true;
+  const processes::DisplayState state = processes::CheckDisplay(signals_);
+  if (state == processes::DisplayState::Usable || state == processes::DisplayState::Stopped) {
+    return state == processes::DisplayState::Usable;
+  }
   const std::string note = processes::PrivateDisplayNote(state);
-  if (!note.empty()) Complain("note: " + note);
+  if (!note.empty()) Tell("note: " + note);
   std::string error;
-  if (processes::StartPrivateDisplay(display, error)) return true;
-  Complain(error);
+  if (processes::StartPrivateDisplay(display, error, signals_)) return true;
+  if (signals_->IsStopPending()) return false;
+  Tell(error);
+  couldNotGoOn_ = true;
+  return false;
+}
+
+// Every table after the private Xvfb died failed at its first picture.
+bool Batch::KeepDisplay(processes::PrivateDisplay& display) {
+  if (!display.HasEnded()) return true;
+  const std::string name = display.Name();
+  if (displayRestarted_) {
+    Tell("the private Xvfb " + name + " has ended again; no more tables are started");
+    couldNotGoOn_ = true;
+    return false;
+  }
+  displayRestarted_ = true;
+  Tell("note: the private Xvfb " + name + " has ended; starting another");
+  std::string error;
+  if (processes::StartPrivateDisplay(display, error, signals_)) return true;
+  if (signals_->IsStopPending()) return false;
+  Tell(error + "; no more tables are started");
+  couldNotGoOn_ = true;
   return false;
 }
 
@@ -260,28 +294,26 @@ bool Batch::TableFinished(const TableOutcome& outcome) {
   return printed;
 }
 
-bool Batch::ConvertTables(const std::vector<std::string>& tables) {
-  // The stop signals of a batch; SIGQUIT keeps its default.
-  processes::StopSignals signals({SIGINT, SIGTERM, SIGHUP});
-  if (!signals.IsReady()) {
-    Complain("cannot set up signal handling");
-    return false;
-  }
+void Batch::ConvertTables(const std::vector<std::string>& tables) {
   processes::PrivateDisplay display;
-  if (!ProvideDisplay(display)) return false;
-
+  if (!ProvideDisplay(display)) {
+    result_.notStarted = static_cast<int>(tables.size());
+    return;
+  }
   const auto start = std::chrono::steady_clock::now();
   ProgressDisplay progress(STDERR_FILENO, isatty(STDERR_FILENO) == 1);
+  progress_ = &progress;
   ProgressCounts counts;
   counts.total = static_cast<int>(tables.size());
   auto elapsed = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+           pausedSeconds_;
   };
   RunCallbacks callbacks;
   callbacks.onFinished = [&](const TableOutcome& outcome) {
     // Output that nobody reads, and a stop signal waiting: the report ends here.
-    reportStalled_ = reportStalled_ || !WaitForRoom(STDOUT_FILENO, signals) ||
-                     !WaitForRoom(STDERR_FILENO, signals);
+    reportStalled_ = reportStalled_ || !WaitForRoom(STDOUT_FILENO, *signals_) ||
+                     !WaitForRoom(STDERR_FILENO, *signals_);
     if (!reportStalled_) progress.Clear();
     // A report that cannot be written stops the batch, as an interrupt would.
     const bool printed = TableFinished(outcome);
@@ -293,30 +325,51 @@ bool Batch::ConvertTables(const std::vector<std::string>& tables) {
     if (!reportStalled_) progress.TableFinished(counts);
     return printed;
   };
-  callbacks.onStarted = [&](const std::string& table) { counts.running.push_back(table); };
+  callbacks.onRunning = [&](const std::vector<std::string>& running) {
+    counts.running = running;
+    if (!reportStalled_) progress.Redraw(counts);
+  };
   callbacks.onTick = [&] {
     counts.elapsedSeconds = elapsed();
     if (!reportStalled_) progress.Redraw(counts);
   };
+  callbacks.beforeStart = [&] { return KeepDisplay(display); };
+  callbacks.onProblem = [&](const std::string& message) { Tell(message); };
+  callbacks.onResumed = [&](double seconds) { pausedSeconds_ += seconds; };
   settings_.tick = progress.IsLive();
   progress.Redraw(counts);
-  result_ = RunJobs(tables, settings_, signals, callbacks);
+  result_ = RunJobs(tables, settings_, *signals_, callbacks);
   progress.Clear();
   progressFailed_ = progress.HasFailed();
+  progress_ = nullptr;
   display.Stop();
-  // Nothing stays blocked once the conversions are over: a stop signal from now on
-  // ends the batch at once. One that came meanwhile counts as if in time.
-  const int lateSignal = signals.Restore();
-  if (result_.interruptSignal == 0) result_.interruptSignal = lateSignal;
-  return true;
 }
 
 void Batch::AddFailed(const std::string& name) {
   failed_.push_back(name);
   const FailedList& list = options_.failedList;
-  if (!list.path.empty() && !FitsFailedList(list, name) && !reportStalled_) {
-    Complain(name + ": a name holding a newline is left out of the --failed list (use --failed0)");
+  if (!list.path.empty() && !FitsFailedList(list, name)) {
+    Tell(name + ": a name holding a newline is left out of the --failed list (use --failed0)");
   }
+}
+
+bool Batch::PrintLine(const std::string& line) {
+  if (reportStalled_ || std::ferror(stdout)) return false;
+  if (!WaitForRoom(STDOUT_FILENO, *signals_)) {
+    reportStalled_ = true;
+    return false;
+  }
+  return PrintOut(PrintableText(line) + "\n");
+}
+
+void Batch::Tell(const std::string& message) {
+  if (reportStalled_) return;
+  if (!WaitForRoom(STDERR_FILENO, *signals_)) {
+    reportStalled_ = true;
+    return;
+  }
+  if (progress_) progress_->Clear();
+  Complain(message);
 }
 
 bool Batch::WriteList() {
@@ -324,7 +377,7 @@ bool Batch::WriteList() {
   if (list.path.empty()) return true;
   std::string error;
   if (WriteFailedList(list, failed_, error)) return true;
-  Complain("cannot write the list of failed tables " + list.path + ": " + error);
+  Tell("cannot write the list of failed tables " + list.path + ": " + error);
   return false;
 }
 
@@ -340,6 +393,7 @@ int Batch::Status(bool listWritten) const {
   if (result_.interruptSignal != 0) return InterruptStatusBase + result_.interruptSignal;
   // A report that did not reach its reader must not pass for a success.
   if (std::ferror(stdout) || std::ferror(stderr) || progressFailed_) return BatchOutputFailed;
+  if (couldNotGoOn_ || result_.startFailed) return BatchCouldNotGoOn;
   const bool allWell = tally_.failed == 0 && !unreadableFolder_ && listWritten && !reportFailed_;
   return allWell ? BatchSucceeded : BatchTableFailed;
 }
@@ -348,21 +402,37 @@ int Batch::Run() {
   if (!FindPrograms()) return BatchUsageError;
   settings_.jobs = options_.jobs > 0 ? options_.jobs : ProcessorCount();
   settings_.strict = options_.strict;
+  // The stop signals of a batch, held from here to the end, so that one that comes
+  // before the conversions or while the list is written ends the batch in order too
+  // (a summary, the list, 128 + the signal); SIGQUIT keeps its default.
+  processes::StopSignals signals({SIGINT, SIGTERM, SIGHUP});
+  if (!signals.IsReady()) {
+    Complain("cannot set up signal handling");
+    return BatchUsageError;
+  }
+  signals_ = &signals;
 
   const auto start = std::chrono::steady_clock::now();
-  const Discovery discovery = DiscoverTables(options_.paths, options_.recursive);
+  const Discovery discovery =
+      DiscoverTables(options_.paths, options_.recursive, [&] { return signals.IsStopPending(); });
   if (!CheckFailedList(discovery)) return BatchUsageError;
   if (!BeginReport(discovery)) return BatchUsageError;
   ReportDiscovery(discovery);
   const std::vector<std::string> toConvert = TablesToConvert(discovery.tables);
-  if (!toConvert.empty() && !std::ferror(stdout) && !ConvertTables(toConvert)) {
-    return BatchUsageError;
+  if (!toConvert.empty() && !signals.IsStopPending() && !std::ferror(stdout) && !reportStalled_) {
+    ConvertTables(toConvert);
+  } else {
+    result_.notStarted = static_cast<int>(toConvert.size());
   }
   tally_.notStarted = result_.notStarted;
-  tally_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!reportStalled_) PrintLine(SummaryLine(tally_));
+  tally_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                   pausedSeconds_;
+  PrintLine(SummaryLine(tally_));
   const bool listWritten = WriteList();
   EndReport();
+  // A stop signal that came meanwhile counts as if in time.
+  const int lateSignal = signals.Restore();
+  if (result_.interruptSignal == 0) result_.interruptSignal = lateSignal;
   return Status(listWritten);
 }
 
@@ -375,12 +445,14 @@ int PrintInformation(const std::string& text) {
 
 int RunBatchCommand(int argc, const char* const argv[]) {
   HoldClosedStandardDescriptors();
-  // Blocked, not ignored: a closed output gives EPIPE and the batch goes on to stop its
-  // children, and the converters still get the SIGPIPE handling the batch was given.
-  sigset_t brokenPipe;
-  sigemptyset(&brokenPipe);
-  sigaddset(&brokenPipe, SIGPIPE);
-  sigprocmask(SIG_BLOCK, &brokenPipe, nullptr);
+  // Blocked, not ignored: a closed output gives EPIPE and a file-size limit (ulimit -f)
+  // EFBIG, so the batch says so and goes on to stop its children, while the converters
+  // still get the handling of both that the batch was given (their mask is cleared).
+  sigset_t failedWrites;
+  sigemptyset(&failedWrites);
+  sigaddset(&failedWrites, SIGPIPE);
+  sigaddset(&failedWrites, SIGXFSZ);
+  sigprocmask(SIG_BLOCK, &failedWrites, nullptr);
 
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   const ParsedOptions parsed = ParseBatchOptions(arguments);

@@ -123,8 +123,9 @@ std::string BatchUsage() {
          "      --version         print the version and exit\n"
          "\n"
          "Exit status: 0 when every table was converted or skipped, 1 when any failed,\n"
-         "2 for a usage error or a failed write to standard output, 129, 130 or 143 when\n"
-         "stopped by SIGHUP, SIGINT or SIGTERM.\n";
+         "2 for a usage error, a batch that could not begin or go on (no display, a\n"
+         "converter that could not start) or a failed write to standard output, 129, 130\n"
+         "or 143 when stopped by SIGHUP, SIGINT or SIGTERM.\n";
 }
 
 }  // namespace outline_extrude::batch

@@ -43,15 +43,59 @@ bool IsSameFile(const struct stat& file, const std::string& path) {
          other.st_ino == file.st_ino;
 }
 
-// Why the existing file `target` cannot take the list; empty when it can.
+// Why the existing file `target` cannot take the list; empty when it can. A regular
+// file opened for writing, without truncating, is left as it was.
 std::string ExistingFileProblem(const std::string& target, const struct stat& status,
                                 const std::vector<std::string>& namedPaths) {
   if (!S_ISREG(status.st_mode)) return KindOfFile(status.st_mode);
   for (const std::string& path : namedPaths) {
     if (IsSameFile(status, path)) return "that is the file " + path + " of the batch";
   }
-  if (access(target.c_str(), W_OK) != 0) return ErrorText(errno);
+  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return ErrorText(errno);
+  close(fd);
   return "";
+}
+
+// The temporary file the list is written through: FOLDER/.NAME.XXXXXX, NAME cut so that
+// the file name fits; created (mkostemp) and open, or -1 with errno set.
+int CreateTemporaryList(const std::string& target, std::string& temporary) {
+  const std::string name = FileNameOf(target);
+  temporary =
+      FolderOf(target) + "/." + name.substr(0, FileNameLimit - 1 - MkstempSuffixLength) + ".XXXXXX";
+  return mkostemp(temporary.data(), O_CLOEXEC);
+}
+
+// Why no list can be created beside `target`; empty when a temporary file could be
+// made there (and was removed at once). A folder that only looks writable (a read-only
+// mount, /sys) fails here.
+std::string FolderProblem(const std::string& target) {
+  std::string temporary;
+  const int fd = CreateTemporaryList(target, temporary);
+  if (fd < 0) return "cannot write in the folder " + FolderOf(target) + ": " + ErrorText(errno);
+  close(fd);
+  unlink(temporary.c_str());
+  return "";
+}
+
+// The table of `tables` that writes `target` (an output, or an output's temporary file);
+// "" when none does. Only a name holding "_3D" can be one.
+std::string TableWriting(const std::string& target, const std::vector<std::string>& tables) {
+  const std::string name = FileNameOf(target);
+  if (name.find("_3D") == std::string::npos) return "";
+  const std::string folder = FolderOf(TableIdentity(target));
+  for (const std::string& table : tables) {
+    if (!HasTableName(table) || FolderOf(TableIdentity(table)) != folder) continue;
+    for (const std::string& output : OutputNames(FileNameOf(table))) {
+      if (name == output || IsTemporaryNameOf(name, output)) return table;
+    }
+  }
+  return "";
+}
+
+// How the list writes `name`: a relative name starting with '-' gets "./" before it.
+std::string ListedName(const std::string& name) {
+  return !name.empty() && name[0] == '-' ? "./" + name : name;
 }
 
 // The mode a new file gets here: the existing list's, else 0666 less the umask.
@@ -97,6 +141,9 @@ std::string FailedListProblem(const FailedList& list, const std::vector<std::str
   for (const std::string& path : namedPaths) {
     if (TableIdentity(path) == identity) return "that is the path " + path + " of the batch";
   }
+  // "--failed a_3D.stl" replaced an output with the list.
+  const std::string writer = TableWriting(target, tables);
+  if (!writer.empty()) return "that is a file the table " + writer + " of the batch writes";
   struct stat status {};
   if (stat(target.c_str(), &status) == 0) {
     const std::string problem = ExistingFileProblem(target, status, namedPaths);
@@ -104,11 +151,7 @@ std::string FailedListProblem(const FailedList& list, const std::vector<std::str
   } else if (errno != ENOENT) {
     return ErrorText(errno);
   }
-  const std::string folder = FolderOf(target);
-  if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    return "cannot write in the folder " + folder + ": " + ErrorText(errno);
-  }
-  return "";
+  return FolderProblem(target);
 }
 
 bool FitsFailedList(const FailedList& list, const std::string& name) {
@@ -124,18 +167,16 @@ bool WriteFailedList(const FailedList& list, const std::vector<std::string>& nam
   }
   struct stat existing {};
   const bool exists = stat(target.c_str(), &existing) == 0;
-  // FOLDER/.NAME.XXXXXX, NAME cut so that the file name fits.
-  const std::string name = FileNameOf(target);
-  std::string temporary =
-      FolderOf(target) + "/." + name.substr(0, FileNameLimit - 1 - MkstempSuffixLength) + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary;
+  const int fd = CreateTemporaryList(target, temporary);
   if (fd < 0) {
     error = ErrorText(errno);
     return false;
   }
   std::string text;
   for (const std::string& failed : names) {
-    if (FitsFailedList(list, failed)) text += failed + (list.nulSeparated ? '\0' : '\n');
+    if (FitsFailedList(list, failed))
+      text += ListedName(failed) + (list.nulSeparated ? '\0' : '\n');
   }
   if (exists) KeepOwner(fd, existing);
   const bool written = fchmod(fd, ListMode(exists ? &existing : nullptr)) == 0 &&

@@ -21,16 +21,20 @@ std::string FailedListOption(const FailedList& list);
 
 // Why `list` cannot be the list of a batch of `tables` named by `paths`, in a few
 // words; empty when it can. Refused: a name ending in .csv, one of the tables or paths
-// (the same file, or the same name), anything but a regular file (a named pipe, a
-// device, a folder), a file or a folder this process may not write.
+// (the same file, or the same name), an output of one of the tables or the temporary
+// name of one, anything but a regular file (a named pipe, a device, a folder), a file
+// this process cannot open for writing, a folder in which it cannot create the list's
+// temporary file (tried: made, then removed).
 std::string FailedListProblem(const FailedList& list, const std::vector<std::string>& tables,
                               const std::vector<std::string>& paths);
 
 // True when `name` can stand in the list: one a line, a name holding a newline cannot.
 bool FitsFailedList(const FailedList& list, const std::string& name);
 
-// Writes `names` (each one that fits) as the list; false with the reason in `error`
-// ("no space left on device"), the earlier list then left as it was.
+// Writes `names` (each one that fits) as the list, a relative name starting with '-'
+// as "./-name" so that no command reading the list takes it for an option; false with
+// the reason in `error` ("no space left on device"), the earlier list then left as it
+// was and no temporary file left behind.
 bool WriteFailedList(const FailedList& list, const std::vector<std::string>& names,
                      std::string& error);
 

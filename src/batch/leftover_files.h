@@ -1,8 +1,10 @@
 // Leftover files: what a converter killed by SIGKILL leaves behind. The converter
 // removes its own temporary files when it is stopped by SIGINT, SIGTERM or SIGHUP;
-// SIGKILL (a second Ctrl-C, a converter that would not stop) gives it no chance, so
-// the batch removes them for it. Touches nothing but hidden files of the converter's
-// temporary form for that one table's outputs.
+// SIGKILL (a second Ctrl-C) gives it no chance, so the batch removes them for it: the
+// hidden files of the converter's temporary form for that one table's outputs, beside
+// them and in the temporary folder where an output is overwritten in place. A file that
+// any process still has open belongs to a run that goes on, and stays; so does one made
+// before the converter started, or by another user. Touches nothing else.
 #pragma once
 
 #include <time.h>
@@ -15,10 +17,10 @@ namespace outline_extrude::batch {
 // that a file made after this call is never stamped earlier.
 timespec FileClockNow();
 
-// Removes the temporary files (see IsTemporaryNameOf) of the outputs of `tablePath`:
-// regular files only, owned by this process's user and modified at or after `since`,
-// so that a run of someone else, or an earlier run, keeps its files. Returns how many
-// were removed.
+// Removes the temporary files (see IsTemporaryNameOf) of the outputs of `tablePath` in
+// its folder and in the folder an output is written elsewhere in ($TMPDIR, else /tmp):
+// regular files only, owned by this process's user, changed (ctime) at or after `since`,
+// and open in no process this one can see in /proc. Returns how many were removed.
 int RemoveTemporaryFiles(const std::string& tablePath, const timespec& since);
 
 }  // namespace outline_extrude::batch

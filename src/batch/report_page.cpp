@@ -9,11 +9,14 @@ namespace outline_extrude::batch {
 namespace {
 
 // Inline, so that the page works from a file and from any server, with no request
-// elsewhere. The radio buttons before the list filter it: no script is needed.
+// elsewhere. The radio buttons before the list filter it: no script is needed. A table
+// out of sight is not laid out until it comes near (content-visibility), so that a page
+// of a thousand tables opens as fast as one of a few.
 constexpr const char* Style = R"(body{font:15px/1.4 sans-serif;margin:1.5em;color:#222}
 h1{font-size:1.4em}.summary{font-size:1.1em}
 .tables{list-style:none;padding:0}
-.tables>li{border:1px solid #ccc;border-left:6px solid #3a3;margin:0 0 1em;padding:.5em 1em}
+.tables>li{border:1px solid #ccc;border-left:6px solid #3a3;margin:0 0 1em;padding:.5em 1em;
+content-visibility:auto;contain-intrinsic-size:auto 360px}
 .tables>li.warned{border-left-color:#e90}.tables>li.failed{border-left-color:#c22}
 .tables>li.waiting{border-left-color:#aaa;color:#777}
 h2{font-size:1.05em;margin:.2em 0;overflow-wrap:anywhere}.tables p{margin:.3em 0}

@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "cli/command_output.h"
 #include "names/output_names.h"
+#include "names/standard_descriptors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -79,7 +80,7 @@ int CheckOneTable(const std::string& table, bool json, std::FILE* out, std::FILE
   TableCheck check;
   try {
     if (!CheckTable(table, check)) {
-      ReportProblem(err, table, "cannot be opened (missing, unreadable or a directory)");
+      ReportProblem(err, table, "cannot be opened (missing, unreadable, a directory or a device)");
       return CheckUnusable;
     }
   } catch (const std::bad_alloc&) {
@@ -96,6 +97,8 @@ int CheckOneTable(const std::string& table, bool json, std::FILE* out, std::FILE
 }  // namespace
 
 int RunOutlineExtrudeCheck(int argc, const char* const argv[], std::FILE* out, std::FILE* err) {
+  // A table opened while descriptor 1 or 2 is closed would take the report meant for it.
+  HoldClosedStandardDescriptors();
   const cli::CommandLine commandLine = cli::ReadCommandLine(
       argc, argv, {std::begin(Options), std::end(Options)}, cli::OperandPlace::Anywhere);
   if (!commandLine.error.empty()) {

@@ -1,31 +1,13 @@
 #include "check/json_report.h"
 
+#include "names/printable_text.h"
+
 #include <cstdint>
 #include <cstdio>
 
 namespace outline_extrude::check {
 
 namespace {
-
-// The length of the valid UTF-8 sequence at the start of `text` (2 to 4 bytes), or 0:
-// no overlong forms, no surrogates, nothing beyond U+10FFFF.
-std::size_t Utf8SequenceLength(std::string_view text) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const auto continues = [&](std::size_t k) { return k < text.size() && (byte(k) & 0xC0) == 0x80; };
-  const unsigned char lead = byte(0);
-  if (lead >= 0xC2 && lead <= 0xDF) return continues(1) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    if (!continues(1) || !continues(2)) return 0;
-    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F)) return 0;
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    if (!continues(1) || !continues(2) || !continues(3)) return 0;
-    if ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F)) return 0;
-    return 4;
-  }
-  return 0;
-}
 
 std::string CodePointEscape(unsigned char byte) {
   char escape[7];
@@ -84,7 +66,7 @@ std::string JsonString(std::string_view text) {
   for (std::size_t k = 0; k < text.size();) {
     const auto byte = static_cast<unsigned char>(text[k]);
     if (byte >= 0x80) {
-      const std::size_t length = Utf8SequenceLength(text.substr(k));
+      const std::size_t length = Utf8SequenceLength(text, k);
       if (length > 0) {
         json.append(text.substr(k, length));
         k += length;

@@ -6,11 +6,13 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace outline_extrude::display {
 
@@ -18,6 +20,8 @@ namespace {
 
 constexpr const char* CommandName = "outline-extrude-with-display";
 constexpr int SignalStatusBase = 128;
+constexpr int PollMilliseconds = 10;
+constexpr int SuspendWaitMilliseconds = 1000;
 
 // Runs in the child: the command's own session, no signal blocked, then the command.
 [[noreturn]] void BecomeCommand(const std::vector<std::string>& command) {
@@ -35,6 +39,35 @@ void PassOn(int signalNumber, pid_t command) {
 
 int StatusOf(int waitStatus) {
   return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : SignalStatusBase + WTERMSIG(waitStatus);
+}
+
+// Waits up to `milliseconds` for the command to stop or end; its wait status then.
+std::optional<int> WaitUntilStopped(pid_t command, int milliseconds) {
+  for (int waited = 0; waited <= milliseconds; waited += PollMilliseconds) {
+    int waitStatus = 0;
+    if (waitpid(command, &waitStatus, WNOHANG | WUNTRACED) == command) return waitStatus;
+    const timespec pause{0, PollMilliseconds * 1000L * 1000L};
+    nanosleep(&pause, nullptr);
+  }
+  return std::nullopt;
+}
+
+// Ctrl-Z stopped this process alone: the command, in a session of its own, ran on. It
+// gets SIGTSTP, so that a command that stops its own children first can, and SIGSTOP
+// should it not stop within a moment (in a session of its own the default action of
+// SIGTSTP is void); then this process stops, and the command goes on with it. Returns
+// the command's exit status should it end meanwhile.
+std::optional<int> SuspendWith(pid_t command) {
+  PassOn(SIGTSTP, command);
+  std::optional<int> waitStatus = WaitUntilStopped(command, SuspendWaitMilliseconds);
+  if (!waitStatus) {
+    PassOn(SIGSTOP, command);
+    waitStatus = WaitUntilStopped(command, SuspendWaitMilliseconds);
+  }
+  if (waitStatus && !WIFSTOPPED(*waitStatus)) return StatusOf(*waitStatus);
+  processes::SuspendSelf();
+  PassOn(SIGCONT, command);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -73,7 +106,11 @@ int RunInSession(const std::vector<std::string>& command, const processes::StopS
     signalfd_siginfo info;
     while (read(signals.Fd(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
       const int number = static_cast<int>(info.ssi_signo);
-      if (signals.IsStopSignal(number)) PassOn(number, child);
+      if (number == SIGTSTP) {
+        if (const std::optional<int> status = SuspendWith(child)) return *status;
+      } else if (signals.IsStopSignal(number)) {
+        PassOn(number, child);
+      }
     }
   }
 }

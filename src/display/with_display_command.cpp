@@ -25,7 +25,8 @@ constexpr const char* UsageLine = "usage: outline-extrude-with-display COMMAND [
 constexpr const char* Usage =
     "Runs COMMAND with an X display that can render: the one DISPLAY names when it opens\n"
     "and has OpenGL (GLX), else a private Xvfb started for it and stopped after it.\n"
-    "SIGHUP, SIGINT, SIGQUIT and SIGTERM are passed on to COMMAND, once.\n"
+    "SIGHUP, SIGINT, SIGQUIT and SIGTERM are passed on to COMMAND, once; Ctrl-Z (SIGTSTP)\n"
+    "stops COMMAND with this program.\n"
     "  --         end of the options: COMMAND may start with '-'\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
@@ -67,6 +68,7 @@ int RunOnPrivateDisplay(const std::vector<std::string>& command, processes::Disp
     cli::PrintMessage(stderr, CommandName, error);
     return XvfbFailedStatus;
   }
+  signals.TakeSuspend();  // Ctrl-Z stops the command with this program
   const int status = RunInSession(command, signals);
   display.Stop();
   return status;

@@ -1,9 +1,9 @@
 // The outline-extrude-with-display command: runs a command with an X display that can
 // render. With a usable $DISPLAY (it opens and has OpenGL) it becomes the command
 // (exec); otherwise it starts a private Xvfb (private_display.h), runs the command on it
-// in a session of its own, passes SIGHUP, SIGINT, SIGQUIT and SIGTERM on to it, waits
-// for it and stops Xvfb. Decides the exit status; prints nothing but its own one-line
-// messages and its usage.
+// in a session of its own, passes SIGHUP, SIGINT, SIGQUIT and SIGTERM on to it, stops
+// it with itself on Ctrl-Z, waits for it and stops Xvfb. Decides the exit status;
+// prints nothing but its own one-line messages and its usage.
 #pragma once
 
 namespace outline_extrude::display {

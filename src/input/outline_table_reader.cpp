@@ -21,11 +21,17 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a table for reading; a directory opens on Linux but is no table.
+// A directory opens on Linux but is no table; nor is a device, which a link to /dev/zero
+// once made the reader read until memory ran out.
+bool IsNoTable(mode_t mode) { return S_ISDIR(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
+
+// Opens a table for reading. A device is refused before it is opened, since opening one can
+// act on it, and what was opened is looked at again.
 FileHandle OpenTable(const std::string& path) {
-  FileHandle file(std::fopen(path.c_str(), "r"));
   struct stat status {};
-  if (file && fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (stat(path.c_str(), &status) == 0 && IsNoTable(status.st_mode)) return nullptr;
+  FileHandle file(std::fopen(path.c_str(), "r"));
+  if (file && fstat(fileno(file.get()), &status) == 0 && IsNoTable(status.st_mode)) {
     file.reset();
   }
   return file;

@@ -1,5 +1,8 @@
 #include "names/output_names.h"
 
+#include <sys/random.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace outline_extrude {
@@ -65,6 +68,23 @@ std::string TemporaryFileName(std::string_view outputFileName, std::string_view 
   std::string name = ".";
   name.append(stem).append(".").append(randomPart).append(outputFileName.substr(extensionStart));
   return name;
+}
+
+std::string TemporaryRandomPart() {
+  static constexpr char Alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[TemporaryRandomLength] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // Never seen on Linux; the pid still makes clashes rare, and the O_EXCL of whoever
+    // creates the file makes them harmless.
+    const auto seed = static_cast<unsigned>(getpid()) * 2654435761u;
+    for (std::size_t i = 0; i < TemporaryRandomLength; ++i) {
+      bytes[i] = static_cast<unsigned char>(seed >> (4 * i));
+    }
+  }
+  std::string part;
+  for (const unsigned char byte : bytes) part += Alphabet[byte % (sizeof Alphabet - 1)];
+  return part;
 }
 
 bool IsTemporaryNameOf(std::string_view fileName, std::string_view outputFileName) {

@@ -56,6 +56,9 @@ constexpr std::size_t FileNameLimit = 255;
 // of a shorter one) and STEM what comes before, cut to fit.
 std::string TemporaryFileName(std::string_view outputFileName, std::string_view randomPart);
 
+// Six letters or digits for a temporary name, fresh for every call.
+std::string TemporaryRandomPart();
+
 // True when `fileName` (no folder) has that temporary form for the output file
 // `outputFileName` (no folder), with TemporaryRandomLength letters or digits.
 bool IsTemporaryNameOf(std::string_view fileName, std::string_view outputFileName);

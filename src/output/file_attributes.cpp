@@ -113,4 +113,9 @@ bool CarryOverAttributes(const std::string& earlierName, const struct stat& earl
          CarryMode(earlier, file);
 }
 
+bool GiveFolderOwner(const struct stat& folder, int file) {
+  if (geteuid() != 0 || folder.st_uid == 0) return true;
+  return fchown(file, folder.st_uid, folder.st_gid) == 0 || MayNotSet(errno);
+}
+
 }  // namespace outline_extrude

@@ -1,5 +1,6 @@
 #include "output/mesh_file_writer.h"
 
+#include "output/descriptor_paths.h"
 #include "output/failure_report.h"
 #include "output/replacement_file.h"
 #include "output/writer_status.h"
@@ -12,21 +13,18 @@
 #include <vtkXMLPolyDataWriter.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <system_error>
 #include <type_traits>
 
 namespace outline_extrude {
 
 namespace {
 
-// True when the ASCII PLY file `name` holds its whole header, declares the mesh's
-// `pointCount` vertices (so an older file of another mesh does not pass), and then
-// holds exactly as many lines as the header declares elements: nothing was cut off.
-bool IsCompleteAsciiPly(const std::string& name, vtkIdType pointCount) {
-  std::ifstream file(name, std::ios::binary);
+// True when the ASCII PLY text `file` holds its whole header, declares the mesh's
+// `pointCount` vertices (so an older file of another mesh does not pass), and then holds
+// exactly as many lines as the header declares elements: nothing was cut off.
+bool IsCompleteAsciiPly(std::istream& file, vtkIdType pointCount) {
   std::string line;
   std::uintmax_t declaredLines = 0;
   std::uintmax_t declaredVertices = 0;
@@ -39,7 +37,7 @@ bool IsCompleteAsciiPly(const std::string& name, vtkIdType pointCount) {
       if (element == "vertex") declaredVertices = count;
     }
   }
-  if (!file) return false;  // no file, a read error, or no end of header
+  if (!file) return false;  // a read error, or no end of header
   if (declaredVertices != static_cast<std::uintmax_t>(pointCount)) return false;
   std::uintmax_t bodyLines = 0;
   char last = '\n';
@@ -49,16 +47,15 @@ bool IsCompleteAsciiPly(const std::string& name, vtkIdType pointCount) {
 
 // vtkPLYWriter sets no error code when it cannot open its file or the disk fills up
 // ("PLY write on a full disk"), and its output string stays empty in this VTK: the write
-// counts only when the file it left is a complete ASCII PLY, and a cut file is removed
-// so that it cannot pass for a complete one.
-bool WroteCompletePly(vtkPLYWriter* writer, const std::string& path, const std::string& name,
+// counts only when the temporary file it left is a complete ASCII PLY, read back through
+// the file's own descriptor. Any other outcome says so in one line (once it did not when
+// the file had gone).
+bool WroteCompletePly(vtkPLYWriter* writer, const ReplacementFile& file, const std::string& name,
                       vtkPolyData* mesh) {
   if (!WroteWithoutError(writer)) return false;
-  if (IsCompleteAsciiPly(path, mesh->GetNumberOfPoints())) return true;
-  std::error_code error;
-  if (std::filesystem::is_regular_file(path, error) && std::filesystem::remove(path, error)) {
-    ReportFailure(name, "the PLY file was cut short (is the disk full?) and removed");
-  }
+  std::ifstream written(file.WritePath(), std::ios::binary);
+  if (IsCompleteAsciiPly(written, mesh->GetNumberOfPoints())) return true;
+  ReportFailure(name, "the PLY writer left an incomplete file (is the disk full?): not written");
   return false;
 }
 
@@ -77,14 +74,16 @@ bool WriteMeshFile(const std::string& name, vtkPolyData* mesh) {
   ReplacementFile file(name);
   if (!file.IsUsable()) return false;
   writer->SetInputData(mesh);
-  writer->SetFileName(file.WritePath().c_str());
-  bool written = false;
   if constexpr (std::is_same_v<Writer, vtkPLYWriter>) {
-    written = WroteCompletePly(writer, file.WritePath(), name, mesh);
+    // The PLY writer adds ".ply" to any other name, "/proc/self/fd/N" among them.
+    const PrivateLink link(file.Descriptor(), name);
+    if (!link.IsUsable()) return false;
+    writer->SetFileName(link.Path().c_str());
+    return WroteCompletePly(writer, file, name, mesh) && file.PutInPlace();
   } else {
-    written = WroteWithoutError(writer.Get());
+    writer->SetFileName(file.WritePath().c_str());
+    return WroteWithoutError(writer.Get()) && file.PutInPlace();
   }
-  return written && file.PutInPlace();
 }
 
 template bool WriteMeshFile<vtkSTLWriter>(const std::string&, vtkPolyData*);

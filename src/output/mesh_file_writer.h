@@ -16,9 +16,10 @@ namespace outline_extrude {
 // Writes `mesh` (not null) to `name` with a new writer of class Writer. True exactly
 // when the writer reports no error and, for vtkPLYWriter only, the file then holds a
 // complete ASCII PLY with the mesh's vertex count: that writer reports neither a
-// missing directory nor a full disk; a cut PLY file is removed with a one-line message
-// (failure_report.h). The file is written under a temporary name and takes `name` only
-// when complete (replacement_file.h), so a refused name also makes the result false.
+// missing directory nor a full disk; a cut PLY file fails with a one-line message
+// (failure_report.h). The file is written under a temporary name, which the writer reaches
+// only through descriptors (descriptor_paths.h), and takes `name` only when complete
+// (replacement_file.h), so a refused name also makes the result false.
 // Instantiated for vtkSTLWriter, vtkPLYWriter, vtkXMLPolyDataWriter and
 // vtkPolyDataWriter.
 template <typename Writer>

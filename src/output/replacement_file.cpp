@@ -1,17 +1,16 @@
 #include "output/replacement_file.h"
 
 #include "names/output_names.h"
+#include "output/descriptor_paths.h"
 #include "output/failure_report.h"
 #include "output/file_attributes.h"
 #include "output/run_interruption.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace outline_extrude {
@@ -22,41 +21,15 @@ constexpr int CreationAttempts = 100;
 // While it is written, a temporary file is for its owner's eyes only.
 constexpr mode_t PrivateMode = 0600;
 
-// Six letters or digits, fresh for every temporary file.
-std::string RandomPart() {
-  static constexpr char Alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[TemporaryRandomLength] = {};
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    // Never seen on Linux; the pid and a counter still make clashes rare, and O_EXCL
-    // makes them harmless.
-    const auto seed = static_cast<unsigned>(getpid()) * 2654435761u;
-    for (std::size_t i = 0; i < TemporaryRandomLength; ++i) {
-      bytes[i] = static_cast<unsigned char>(seed >> (4 * i));
-    }
-  }
-  std::string part;
-  for (const unsigned char byte : bytes) part += Alphabet[byte % (sizeof Alphabet - 1)];
-  return part;
-}
-
 // The folder part of `name` with its last slash; empty for a name without one.
 std::string FolderPrefixOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-// A fresh temporary name in `folder` (empty, or ending in a slash) for `name` =
-// FOLDER/STEM.EXT. It keeps the extension, since some writers add theirs to a name that
-// lacks it.
-std::string TemporaryName(const std::string& folder, const std::string& name) {
-  return folder + TemporaryFileName(name.substr(FolderPrefixOf(name).size()), RandomPart());
-}
-
-// Where the new file is written when the output's folder takes none: $TMPDIR, else /tmp.
-std::string FolderElsewhere() {
-  const char* folder = std::getenv("TMPDIR");
-  return std::string(folder && folder[0] != '\0' ? folder : "/tmp") + "/";
+// Opens `folder` (empty: the working folder) for the *at calls alone.
+int OpenFolderPath(const std::string& folder) {
+  return open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 bool IsSpecialFile(mode_t mode) {
@@ -109,9 +82,10 @@ int ReserveRoom(int file, off_t size) {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::string& name) : name_(name) {
-  if (Refuses()) return;
-  if (CreateTemporaryFile(FolderPrefixOf(name))) return;
+ReplacementFile::ReplacementFile(const std::string& name)
+    : name_(name), fileName_(name.substr(FolderPrefixOf(name).size())) {
+  if (!OpenFolder() || Refuses()) return;
+  if (CreateTemporaryFile(folder_)) return;
   const int error = errno;
   if (FolderRefusesNewFiles(error)) {
     StartInPlace(error);
@@ -123,11 +97,22 @@ ReplacementFile::ReplacementFile(const std::string& name) : name_(name) {
 ReplacementFile::~ReplacementFile() {
   if (file_ >= 0) RemoveTemporaryFile();
   if (earlierFile_ >= 0) close(earlierFile_);
+  if (scratchFolder_ >= 0) close(scratchFolder_);
+  if (folder_ >= 0) close(folder_);
+}
+
+// Opened once, so that moving or replacing the folder meanwhile changes nothing.
+bool ReplacementFile::OpenFolder() {
+  folder_ = OpenFolderPath(FolderPrefixOf(name_));
+  if (folder_ >= 0) return true;
+  ReportFailure(name_, Because("cannot open its folder", errno));
+  return false;
 }
 
 bool ReplacementFile::Refuses() {
   struct stat status {};
-  if (lstat(name_.c_str(), &status) != 0) return false;  // nothing there, or the writer says
+  // Nothing there, or the writer says.
+  if (fstatat(folder_, fileName_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
   isLink_ = S_ISLNK(status.st_mode);
   if (S_ISDIR(status.st_mode)) {
     ReportFailure(name_, "a directory has this name: not written");
@@ -139,7 +124,7 @@ bool ReplacementFile::Refuses() {
   }
   if (S_ISREG(status.st_mode)) {
     // Renaming would replace even a file that this user may not write: it stays.
-    if (access(name_.c_str(), W_OK) != 0) {
+    if (faccessat(folder_, fileName_.c_str(), W_OK, 0) != 0) {
       ReportFailure(name_, Because("cannot replace it", errno));
       return true;
     }
@@ -149,22 +134,24 @@ bool ReplacementFile::Refuses() {
   return false;
 }
 
-bool ReplacementFile::CreateTemporaryFile(const std::string& folder) {
+bool ReplacementFile::CreateTemporaryFile(int folder) {
   for (int attempt = 0; attempt < CreationAttempts; ++attempt) {
-    const std::string path = TemporaryName(folder, name_);
+    const std::string temporaryName = TemporaryFileName(fileName_, TemporaryRandomPart());
     const BlockedInterruptions blocked;  // created and recorded at once
-    const int file = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int file = openat(folder, temporaryName.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file < 0) {
       if (errno == EEXIST) continue;
       return false;
     }
-    SetPendingTemporaryFile(path, name_);
+    SetPendingTemporaryFile(folder, temporaryName, name_);
     struct stat created {};
     fstat(file, &created);
     createdMode_ = created.st_mode & 07777;  // what a plain writer's file would get
     fchmod(file, PrivateMode);
     file_ = file;
-    writePath_ = path;
+    temporaryName_ = temporaryName;
+    writePath_ = DescriptorPath(file);
     return true;
   }
   errno = EEXIST;
@@ -183,9 +170,10 @@ void ReplacementFile::StartInPlace(int creationError) {
     return;
   }
   if (!OpenEarlierFile()) return;
-  const std::string folder = FolderElsewhere();
-  if (CreateTemporaryFile(folder)) return;
-  ReportFailure(name_, Because("no new file can be made in its folder, nor in " + folder, errno));
+  const std::string scratch = ScratchFolder();
+  scratchFolder_ = OpenFolderPath(scratch);
+  if (scratchFolder_ >= 0 && CreateTemporaryFile(scratchFolder_)) return;
+  ReportFailure(name_, Because("no new file can be made in its folder, nor in " + scratch, errno));
   close(earlierFile_);
   earlierFile_ = -1;
 }
@@ -193,7 +181,7 @@ void ReplacementFile::StartInPlace(int creationError) {
 // Opens the earlier output for writing, never creating, truncating or following it; a named
 // pipe swapped in meanwhile neither blocks the open nor passes the check.
 bool ReplacementFile::OpenEarlierFile() {
-  earlierFile_ = open(name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  earlierFile_ = openat(folder_, fileName_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (earlierFile_ < 0) {
     ReportFailure(name_, errno == ELOOP ? "cannot replace this symbolic link: its folder refuses "
                                           "that, and it is never followed"
@@ -215,23 +203,49 @@ bool ReplacementFile::PutInPlace() {
   return done;
 }
 
+// The earlier file's attributes, or, where no file stood, the folder owner's ownership.
+bool ReplacementFile::GiveAttributes() {
+  if (hasEarlier_) {
+    return CarryOverAttributes(DescriptorPath(folder_) + "/" + fileName_, earlier_, file_);
+  }
+  struct stat folder {};
+  return fstat(folder_, &folder) == 0 && GiveFolderOwner(folder, file_) &&
+         fchmod(file_, createdMode_) == 0;
+}
+
+// True when the temporary name still names the file written: another user who may write
+// the folder can have moved it, or put a link to some other file in its place.
+bool ReplacementFile::TemporaryNameIsOurs() const {
+  struct stat named {};
+  struct stat written {};
+  return fstatat(folder_, temporaryName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstat(file_, &written) == 0 && named.st_dev == written.st_dev &&
+         named.st_ino == written.st_ino;
+}
+
 bool ReplacementFile::Rename() {
-  const bool carried =
-      hasEarlier_ ? CarryOverAttributes(name_, earlier_, file_) : fchmod(file_, createdMode_) == 0;
-  if (!carried) {
+  if (!GiveAttributes()) {
     ReportFailure(name_, Because("cannot give the new file the owner, permissions and attributes "
                                  "of the earlier one",
                                  errno));
     return false;
   }
+  // A swapped temporary file once let root write a picture over a file of the swapper's
+  // choosing: what is no longer ours is never put in place.
+  if (!TemporaryNameIsOurs()) {
+    ReportFailure(name_,
+                  "its temporary file was moved or replaced while it was written: the "
+                  "new file is not put in place");
+    return false;
+  }
   int error = 0;
   {
     const BlockedInterruptions blocked;  // renamed and forgotten at once
-    if (rename(writePath_.c_str(), name_.c_str()) == 0) {
+    if (renameat(folder_, temporaryName_.c_str(), folder_, fileName_.c_str()) == 0) {
       ClearPendingTemporaryFile();
       close(file_);
       file_ = -1;
-      return true;
+      return NoLinkWasRenamed();
     }
     error = errno;
   }
@@ -239,6 +253,22 @@ bool ReplacementFile::Rename() {
   // as where the folder takes no new file.
   if (error == EPERM && hasEarlier_) return OpenEarlierFile() && OverwriteEarlierFile();
   ReportFailure(name_, Because("cannot put the new file in place", error));
+  return false;
+}
+
+// A symbolic link swapped in at the temporary name in the instant between the check and
+// the rename was put in place: it is taken away again. (A regular file at the name can be
+// another run's of the same table, which is no failure.)
+bool ReplacementFile::NoLinkWasRenamed() {
+  struct stat named {};
+  if (fstatat(folder_, fileName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISLNK(named.st_mode)) {
+    return true;
+  }
+  unlinkat(folder_, fileName_.c_str(), 0);
+  ReportFailure(name_,
+                "its temporary file was replaced by a symbolic link while it was put in "
+                "place: the link is removed");
   return false;
 }
 
@@ -269,7 +299,7 @@ bool ReplacementFile::OverwriteEarlierFile() {
 
 void ReplacementFile::RemoveTemporaryFile() {
   const BlockedInterruptions blocked;
-  unlink(writePath_.c_str());
+  unlinkat(TemporaryFolder(), temporaryName_.c_str(), 0);
   ClearPendingTemporaryFile();
   close(file_);
   file_ = -1;

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,12 +19,23 @@ namespace {
 
 constexpr int ExecFailedStatus = 127;
 
-// Runs in the child between fork and exec: only async-signal-safe calls.
+// In the child: tells the parent through `errorFd` why the program cannot run, then ends.
+[[noreturn]] void FailChild(int errorFd) {
+  const int error = errno;
+  const ssize_t written = write(errorFd, &error, sizeof error);
+  (void)written;  // the parent then sees the pipe close without a reason: it reports EIO
+  _exit(ExecFailedStatus);
+}
+
+// Runs in the child between fork and exec: only async-signal-safe calls. `errorFd`, the
+// write end of a close-on-exec pipe, closes unread when the exec succeeds.
 [[noreturn]] void BecomeChild(const char* program, char* const argv[], int nullFd, int outputFd,
-                              int inheritedFd, pid_t parent) {
+                              int inheritedFd, int errorFd, pid_t parent) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(ExecFailedStatus);  // the batch died before prctl
+  // Kept clear of the standard descriptors, which the dup2 calls below replace.
+  const int reasonFd = errorFd > STDERR_FILENO ? errorFd : fcntl(errorFd, F_DUPFD_CLOEXEC, 3);
   // Dispositions stay as the batch got them: a signal ignored then (nohup's SIGHUP)
   // stays ignored; exec gives every other one its default action.
   sigset_t none;
@@ -30,11 +43,23 @@ constexpr int ExecFailedStatus = 127;
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (dup2(nullFd, STDIN_FILENO) < 0 || dup2(outputFd, STDOUT_FILENO) < 0 ||
       dup2(outputFd, STDERR_FILENO) < 0) {
-    _exit(ExecFailedStatus);
+    FailChild(reasonFd);
   }
   if (inheritedFd >= 0) fcntl(inheritedFd, F_SETFD, 0);  // keep it across exec
   execv(program, argv);
-  _exit(ExecFailedStatus);
+  FailChild(reasonFd);
+}
+
+// Waits until the child has run its program (the pipe closes unread) or says why it
+// cannot (an errno value); 0 when it runs.
+int ReasonChildFailed(int readFd) {
+  int error = 0;
+  for (;;) {
+    const ssize_t count = read(readFd, &error, sizeof error);
+    if (count < 0 && errno == EINTR) continue;
+    if (count == 0) return 0;
+    return count == static_cast<ssize_t>(sizeof error) ? error : EIO;
+  }
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -55,11 +80,30 @@ pid_t StartChild(const std::string& program, const std::vector<std::string>& arg
   argv.push_back(nullptr);
   const int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (nullFd < 0) return -1;
+  int reasonPipe[2];
+  if (pipe2(reasonPipe, O_CLOEXEC) != 0) {
+    const int error = errno;
+    close(nullFd);
+    errno = error;
+    return -1;
+  }
   const pid_t parent = getpid();
   const pid_t child = fork();
-  if (child == 0) BecomeChild(program.c_str(), argv.data(), nullFd, outputFd, inheritedFd, parent);
+  if (child == 0) {
+    BecomeChild(program.c_str(), argv.data(), nullFd, outputFd, inheritedFd, reasonPipe[1], parent);
+  }
+  const int forkError = errno;
   close(nullFd);
-  return child;
+  close(reasonPipe[1]);
+  const int error = child < 0 ? forkError : ReasonChildFailed(reasonPipe[0]);
+  close(reasonPipe[0]);
+  if (error != 0 && child > 0) waitpid(child, nullptr, 0);
+  errno = error;
+  return error == 0 ? child : -1;
+}
+
+void SignalChildGroup(pid_t child, int signalNumber) {
+  if (kill(-child, signalNumber) != 0) kill(child, signalNumber);
 }
 
 int OpenCaptureFile() {
@@ -71,8 +115,12 @@ int OpenCaptureFile() {
   // A file system without O_TMPFILE: a named file, unlinked at once.
   std::string pattern = folderName + "/outline-extrude-batch-XXXXXX";
   const int namedFd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (namedFd >= 0) unlink(pattern.c_str());
-  return namedFd;
+  if (namedFd >= 0) {
+    unlink(pattern.c_str());
+    return namedFd;
+  }
+  // No usable temporary folder: the output is held in memory instead.
+  return memfd_create("outline-extrude-batch-capture", MFD_CLOEXEC);
 }
 
 std::string ReadCaptureFile(int fd, std::size_t limit) {

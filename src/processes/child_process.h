@@ -1,9 +1,10 @@
 // Child processes of the batch: the converters, the checkers and the private X server.
 // Each child runs in a process group of its own (so a Ctrl-C at the terminal reaches
 // only the batch, which then stops its children in order), with no signal blocked and
-// the signals the batch was started with ignored still ignored (nohup), standard input
-// from /dev/null and both outputs into one file, and gets SIGTERM from the kernel
-// should the batch die first. Waiting for a child is the caller's business.
+// every signal's action as the batch was started with it (an ignored one still ignored,
+// as under nohup), standard input from /dev/null and both outputs into one file, and
+// gets SIGTERM from the kernel should the batch die first. Waiting for a child that
+// runs is the caller's business.
 #pragma once
 
 #include <sys/types.h>
@@ -15,13 +16,20 @@ namespace outline_extrude::processes {
 
 // Starts `program` (a path) with `arguments` after argv[0]; its standard output and
 // error go to `outputFd`, and `inheritedFd`, when not -1, stays open in it under the
-// same number. Returns the child's pid, or -1 when no process could be made. A program
-// that cannot be executed exits with status 127.
+// same number. Returns the child's pid once the program runs, or -1 with errno telling
+// why it could not be started: no process (EAGAIN, ENOMEM), no descriptor left (EMFILE),
+// or the program's exec failed (ENOENT, EACCES, ENOEXEC...), that child already waited for.
 pid_t StartChild(const std::string& program, const std::vector<std::string>& arguments,
                  int outputFd, int inheritedFd = -1);
 
-// A fresh unlinked file in the temporary folder to hold a child's output; -1 when none
-// could be made. The caller closes it.
+// Sends `signalNumber` to the process group of a child of StartChild (which leads it),
+// so that whatever the child started gets it too; to the child alone should the group
+// be gone.
+void SignalChildGroup(pid_t child, int signalNumber);
+
+// A fresh unlinked file to hold a child's output: in the temporary folder, else in
+// memory, so that no unusable $TMPDIR leaves a child's output uncaptured; -1 with errno
+// set when none could be made (no descriptor left). The caller closes it.
 int OpenCaptureFile();
 
 // What the capture file holds, from its start, at most `limit` bytes.

@@ -5,38 +5,80 @@
 
 namespace outline_extrude::processes {
 
+namespace {
+
+bool IsIgnored(int signalNumber) {
+  struct sigaction current {};
+  return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+sigset_t OnlySuspend() {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  return only;
+}
+
+// True when this process's group has a parent in another group of the same session, as
+// a job of an interactive shell has: SIGTSTP then stops it and the shell can continue it.
+bool HasJobControlParent() {
+  const pid_t parent = getppid();
+  return getsid(parent) == getsid(0) && getpgid(parent) != getpgrp();
+}
+
+}  // namespace
+
 StopSignals::StopSignals(std::initializer_list<int> stopSignals) {
   sigemptyset(&stopSignals_);
   for (const int number : stopSignals) sigaddset(&stopSignals_, number);
-  struct sigaction current {};
-  if (sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
-    signal(SIGCHLD, SIG_DFL);
-  }
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGCHLD);
+  if (IsIgnored(SIGCHLD)) signal(SIGCHLD, SIG_DFL);
+  suspendIgnored_ = IsIgnored(SIGTSTP);
+  sigemptyset(&taken_);
+  sigaddset(&taken_, SIGCHLD);
   for (const int number : stopSignals) {
     // A blocked signal is queued even when ignored: an ignored one is left alone.
-    if (sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
-      sigaddset(&signals, number);
-    }
+    if (!IsIgnored(number)) sigaddset(&taken_, number);
   }
-  if (sigprocmask(SIG_BLOCK, &signals, &previous_) != 0) return;
-  fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (fd_ < 0) sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  if (sigprocmask(SIG_BLOCK, &taken_, &previous_) != 0) return;
+  if (!ReadTakenSignals()) sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+bool StopSignals::ReadTakenSignals() {
+  const int fd = signalfd(fd_, &taken_, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (fd < 0) return false;
+  fd_ = fd;
+  return true;
 }
 
 bool StopSignals::IsStopSignal(int signalNumber) const {
   return sigismember(&stopSignals_, signalNumber) == 1;
 }
 
-bool StopSignals::IsStopPending() const {
+int StopSignals::PendingStopSignal() const {
   sigset_t pending;
-  if (sigpending(&pending) != 0) return false;
+  if (sigpending(&pending) != 0) return 0;
   for (int number = 1; number < NSIG; ++number) {
-    if (sigismember(&pending, number) == 1 && IsStopSignal(number)) return true;
+    if (sigismember(&pending, number) == 1 && IsStopSignal(number)) return number;
   }
-  return false;
+  return 0;
+}
+
+void StopSignals::TakeSuspend() {
+  if (fd_ < 0 || suspendIgnored_ || sigismember(&taken_, SIGTSTP) == 1) return;
+  const sigset_t suspend = OnlySuspend();
+  sigprocmask(SIG_BLOCK, &suspend, nullptr);
+  sigaddset(&taken_, SIGTSTP);
+  if (ReadTakenSignals()) return;
+  sigdelset(&taken_, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+}
+
+void StopSignals::ReleaseSuspend() {
+  if (fd_ < 0 || sigismember(&taken_, SIGTSTP) != 1) return;
+  sigdelset(&taken_, SIGTSTP);
+  ReadTakenSignals();
+  const sigset_t suspend = OnlySuspend();
+  sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
 }
 
 int StopSignals::Restore() {
@@ -51,6 +93,20 @@ int StopSignals::Restore() {
   fd_ = -1;
   sigprocmask(SIG_SETMASK, &previous_, nullptr);
   return stopSignal;
+}
+
+void SuspendSelf() {
+  if (!HasJobControlParent()) {
+    kill(getpid(), SIGSTOP);
+    return;
+  }
+  // Raised while blocked, then let through: the process stops inside sigprocmask.
+  const sigset_t suspend = OnlySuspend();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &suspend, &previous);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace outline_extrude::processes

@@ -6,6 +6,7 @@
 #include "app/driver.h"
 
 #include "support/case_names.h"
+#include "support/file_contents.h"
 #include "support/read_back.h"
 #include "support/run_program.h"
 #include "support/scoped_process_state.h"
@@ -16,6 +17,8 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 #include <vtkXMLPolyDataReader.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -148,6 +151,39 @@ TEST(RunOutlineExtrude, ArgumentCountBelowOneIsMinusOne) {
   const char* const argv[] = {nullptr};
   EXPECT_EQ(RunOutlineExtrude(0, argv), -1);
   EXPECT_EQ(RunOutlineExtrude(-3, argv), -1);
+}
+
+// Started with standard input and standard error closed, the converter opened its
+// earlier output to write it in place onto descriptor 2, and its message ("no new file can
+// be made ...") went into that output. Run as nobody in root's folder, which takes no new
+// file from nobody, with $TMPDIR missing: the .stl's stage fails and nobody's earlier .stl
+// keeps its bytes.
+TEST(RunOutlineExtrude, StartedWithStandardErrorClosedWritesNoMessageIntoAnOutput) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  const ScratchDirectory directory("driver_");
+  std::filesystem::permissions(directory.Path(), std::filesystem::perms::owner_all |
+                                                     std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::group_exec |
+                                                     std::filesystem::perms::others_read |
+                                                     std::filesystem::perms::others_exec);
+  WriteFile(directory.Path() / "t.csv", GoodTable);
+  const std::string earlier = "solid earlier\nendsolid earlier\n";
+  const std::filesystem::path stl = directory.Path() / "t_3D.stl";
+  WriteFile(stl, earlier);
+  ASSERT_EQ(chown(stl.c_str(), NobodyId, NobodyId), 0);
+  const ScopedEnvironmentVariable missingTemporaryFolder("TMPDIR", directory.File("missing"));
+  ProgramRun run;
+  run.directory = directory.Path();
+  run.display = "";
+  run.userId = NobodyId;
+
+  const ProgramResult result =
+      RunningProgram("/bin/sh", {"-c", "exec \"$0\" t.csv <&- 2>&-", OUTLINE_EXTRUDE_EXECUTABLE},
+                     run)
+          .Wait();
+  if (!result.started) GTEST_SKIP() << "nobody cannot run " << OUTLINE_EXTRUDE_EXECUTABLE;
+  EXPECT_EQ(result.exitStatus, ExitStatusFor(-105));
+  EXPECT_EQ(ReadFile(stl), earlier);
 }
 
 TEST(ExitStatusFor, KeepsTheLowByteButNeverReportsAFailureAsZero) {

@@ -350,6 +350,11 @@ void MakeCharacterDevice(const fs::path& directory) {
   fs::create_symlink("/dev/null", directory / "x.csv");
 }
 
+// Read until memory ran out, once.
+void MakeLinkToDevZero(const fs::path& directory) {
+  fs::create_symlink("/dev/zero", directory / "x.csv");
+}
+
 struct PathCase {
   const char* name;
   void (*make)(const fs::path& directory);
@@ -363,7 +368,9 @@ const PathCase PathCases[] = {
     {"TableInMissingDirectory", nullptr, "missing/x.csv", -103, false},
     {"SymlinkLoop", MakeSymlinkLoop, "x.csv", -103, false},
     {"UnreadableTable", MakeUnreadableTable, "x.csv", -103, true},
-    {"CharacterDeviceReadsAsEmptyTable", MakeCharacterDevice, "x.csv", -104, false},
+    // A device is no table, not even /dev/null.
+    {"CharacterDeviceCannotBeOpened", MakeCharacterDevice, "x.csv", -103, false},
+    {"LinkToDevZeroIsNeverRead", MakeLinkToDevZero, "x.csv", -103, false},
 };
 
 void PrintTo(const PathCase& pathCase, std::ostream* out) {

@@ -65,6 +65,14 @@ TEST_F(FailedListTest, NamesThatWouldCostATableOrHangAreRefused) {
       {"LinkToNothing", "dangling.txt", "no such file or directory"},
       {"MissingFolder", "gone/failed.txt",
        "cannot write in the folder gone: no such file or directory"},
+      // F18: "--failed maps/a_3D.stl" replaced an output of the batch with the list.
+      {"F18OutputOfATable", "maps/a_3D.stl",
+       "that is a file the table maps/a.csv of the batch writes"},
+      {"OutputByAnotherPath", "maps/../maps/a_3D+30x-00y-30z.png",
+       "that is a file the table maps/a.csv of the batch writes"},
+      {"TemporaryFileOfAnOutput", "maps/.a_3D.Ab12Cd.vtp",
+       "that is a file the table maps/a.csv of the batch writes"},
+      {"OutputOfNoTable", "maps/b_3D.stl", ""},
       {"NewList", "failed.txt", ""},
       {"EarlierList", "notes.bak", ""},
   };
@@ -73,6 +81,26 @@ TEST_F(FailedListTest, NamesThatWouldCostATableOrHangAreRefused) {
     SCOPED_TRACE(entry.name);
     EXPECT_EQ(FailedListProblem({entry.list, false}, tables, paths), entry.problem);
   }
+}
+
+// The --failed check asked access(), which says yes to root for a folder where no file
+// can be made (/sys): a real temporary file is made there, and removed.
+TEST_F(FailedListTest, FolderThatTakesNoFileIsRefused) {
+  const std::string problem = FailedListProblem({"/sys/kernel/failed.txt", false}, {}, {});
+  EXPECT_EQ(problem.rfind("cannot write in the folder /sys/kernel: ", 0), 0u) << problem;
+  ASSERT_EQ(FailedListProblem({"failed.txt", false}, {}, {}), "");
+  EXPECT_EQ(HiddenEntries(scratch_.Path()), std::vector<std::string>{});
+}
+
+// "xargs -d '\n' outline-extrude-batch < failed.txt" took a listed -lead.csv for an option.
+TEST_F(FailedListTest, F20NameStartingWithADashIsWrittenAsARelativePath) {
+  const std::vector<std::string> names = {"-lead.csv", "maps/-x.csv", "/abs/-y.csv"};
+  std::string error;
+  ASSERT_TRUE(WriteFailedList({"lines.txt", false}, names, error)) << error;
+  EXPECT_EQ(Contents("lines.txt"), "./-lead.csv\nmaps/-x.csv\n/abs/-y.csv\n");
+  ASSERT_TRUE(WriteFailedList({"nul.txt", true}, names, error)) << error;
+  const char nulSeparated[] = "./-lead.csv\0maps/-x.csv\0/abs/-y.csv";
+  EXPECT_EQ(Contents("nul.txt"), std::string(nulSeparated, sizeof nulSeparated));
 }
 
 TEST_F(FailedListTest, EachFormCarriesTheNamesItCan) {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,30 +203,94 @@ class ConvertedTable : public testing::Test {
   std::string table_ = scratch_.File("t.csv");
 };
 
-TEST_F(ConvertedTable, EveryOutputNewerIsConverted) {
-  EXPECT_TRUE(IsConverted(table_));
+TEST_F(ConvertedTable, ExistingOutputsAreCounted) {
   EXPECT_EQ(ExistingOutputCount(table_), OutputFileCount);
-}
-
-TEST_F(ConvertedTable, OneOutputMissingIsNot) {
-  fs::remove(BaseName(table_) + "+30x+30y+30z.png");  // the last one written
-  EXPECT_FALSE(IsConverted(table_));
+  fs::remove(BaseName(table_) + "+30x+30y+30z.png");
   EXPECT_EQ(ExistingOutputCount(table_), OutputFileCount - 1);
 }
 
-TEST_F(ConvertedTable, TableChangedAfterAnOutputIsNot) {
-  SetTime(BaseName(table_) + ".stl", -20);
-  EXPECT_FALSE(IsConverted(table_));
+// --skip-done passed over a table copied with its dates (cp -p, rsync -a, mv of an
+// older file) and counted a folder at an output's name as an output; an output dated
+// in the future would hide every later change of the table.
+TEST_F(ConvertedTable, F11ConvertedOnlyWhenEveryOutputIsARegularFileNewerThanTheTable) {
+  const std::string stl = BaseName(table_) + ".stl";
+  const struct {
+    const char* name;
+    std::function<void(const std::string& table)> change;
+    ConversionState expected;
+  } cases[] = {
+      {"EveryOutputNewer", [](const std::string&) {}, ConversionState::Done},
+      {"OneOutputMissing",
+       [](const std::string& table) { fs::remove(BaseName(table) + "+30x+30y+30z.png"); },
+       ConversionState::NotDone},
+      {"TableChangedAfterAnOutput", [&](const std::string&) { SetTime(stl, -20); },
+       ConversionState::NotDone},
+      {"OutputAsOldAsTheTable",
+       [](const std::string& table) {
+         fs::last_write_time(BaseName(table) + ".vtp", fs::last_write_time(table));
+       },
+       ConversionState::NotDone},
+      // The table's dates set back after the outputs were made, as cp -p does: its
+      // ctime is still the time of the copy.
+      {"TableCopiedWithItsDates",
+       [](const std::string& table) {
+         for (const std::string& output : OutputNames(table)) SetTime(output, -5);
+       },
+       ConversionState::NotDone},
+      {"FolderAtAnOutputsName",
+       [&](const std::string&) {
+         fs::remove(stl);
+         fs::create_directory(stl);
+       },
+       ConversionState::NotDone},
+      {"LinkAtAnOutputsName",
+       [&](const std::string& table) {
+         fs::rename(stl, BaseName(table) + ".kept");
+         fs::create_symlink(fs::path(BaseName(table) + ".kept").filename(), stl);
+       },
+       ConversionState::NotDone},
+      {"OutputDatedInTheFuture", [&](const std::string&) { SetTime(stl, 3600); },
+       ConversionState::FutureOutput},
+      {"MissingTable", [](const std::string& table) { fs::remove(table); },
+       ConversionState::NotDone},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    fs::remove_all(scratch_.Path());
+    fs::create_directories(scratch_.Path());
+    SetUp();
+    entry.change(table_);
+    std::string futureOutput;
+    EXPECT_EQ(ConversionStateOf(table_, futureOutput), entry.expected);
+    EXPECT_EQ(futureOutput, entry.expected == ConversionState::FutureOutput ? stl : "");
+  }
 }
 
-TEST_F(ConvertedTable, OutputAsOldAsTheTableIsNot) {
-  fs::last_write_time(BaseName(table_) + ".vtp", fs::last_write_time(table_));
-  EXPECT_FALSE(IsConverted(table_));
+// A dangling link, a link loop, a named pipe and a link to a device, all named *.csv
+// in a folder, were passed over in silence: "no table found", status 0.
+TEST_F(TableDiscovery, F8EntriesThatAreNoRegularFileAreBadPaths) {
+  fs::create_symlink("nowhere.csv", Root() / "maps/dangling.csv");
+  fs::create_symlink("loop.csv", Root() / "maps/loop.csv");
+  ASSERT_EQ(mkfifo(At("maps/pipe.csv").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Root() / "maps/zero.csv");
+  const Discovery discovery = DiscoverTables({At("maps")}, false);
+  EXPECT_EQ(discovery.tables, (std::vector<std::string>{At("maps/a.csv"), At("maps/b.csv")}));
+  std::vector<std::string> bad;
+  for (const PathProblem& path : discovery.badPaths) bad.push_back(path.path + ": " + path.reason);
+  EXPECT_EQ(bad, (std::vector<std::string>{
+                     At("maps/dangling.csv") + ": no such file or directory",
+                     At("maps/loop.csv") + ": too many levels of symbolic links",
+                     At("maps/pipe.csv") + ": not a regular file",
+                     At("maps/zero.csv") + ": not a regular file",
+                 }));
 }
 
-TEST_F(ConvertedTable, MissingTableIsNot) {
-  fs::remove(table_);
-  EXPECT_FALSE(IsConverted(table_));
+// A stop signal during the folder scan went unheard until the scan was over.
+TEST_F(TableDiscovery, F12StopsWhenAsked) {
+  int asked = 0;
+  const auto stopAfterTwoLooks = [&] { return ++asked > 2; };
+  EXPECT_LT(DiscoverTables({At("maps")}, true, stopAfterTwoLooks).tables.size(), 4u);
+  EXPECT_TRUE(DiscoverTables({At("maps")}, true, [] { return true; }).tables.empty());
 }
 
 }  // namespace

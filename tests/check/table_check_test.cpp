@@ -183,6 +183,11 @@ TEST(TableCheckTest, UnusableTablesExitTwoAndAreNamed) {
        (std::filesystem::create_directory(scratch.File("dir.csv")), scratch.File("dir.csv")),
        "cannot be opened"},
       {"UpperCaseName", scratch.File("DATA.CSV"), "not a table"},
+      // A link to /dev/zero was read until memory ran out.
+      {"LinkToADevice",
+       (std::filesystem::create_symlink("/dev/zero", scratch.File("zero.csv")),
+        scratch.File("zero.csv")),
+       "cannot be opened"},
   };
   for (const auto& unusable : cases) {
     SCOPED_TRACE(unusable.name);
@@ -282,7 +287,7 @@ TEST(TableCheckTest, StringsAreEscaped) {
   std::fclose(file);
   const CommandRun run = RunCheck({table});
   EXPECT_NE(
-      run.out.find("/a\\x0ab.csv:3: warning: not a row: y cannot be read from \"\\x01\xff,0\""),
+      run.out.find("/a\\x0ab.csv:3: warning: not a row: y cannot be read from \"\\x01\\xff,0\""),
       std::string::npos)
       << run.out;
 }

@@ -407,6 +407,23 @@ TEST(OutlineTableReader, UnopenablePathLeavesMeshAndOutlinesUntouched) {
   }
 }
 
+// A table that was a link to /dev/zero was read until memory ran out; /dev/null read as an
+// empty table. A device is no table: it cannot be opened as one, and is never read.
+TEST(OutlineTableReader, LinkToADeviceIsNoTable) {
+  const ScratchDirectory directory(ScratchPrefix);
+  for (const char* device : {"/dev/zero", "/dev/null"}) {
+    SCOPED_TRACE(device);
+    const std::string path = directory.File(std::string(device + 5) + ".csv");
+    std::filesystem::create_symlink(device, path);
+    auto mesh = vtkSmartPointer<PrismMesh>::New();
+    OutlineList outlines;
+
+    EXPECT_FALSE(ReadOutlineTable(outlines, mesh, path));
+    EXPECT_EQ(mesh->GetPoints(), nullptr);
+    EXPECT_TRUE(outlines.empty());
+  }
+}
+
 TEST(OutlineTableReader, AppendsToTheCallersOutlines) {
   const ScratchDirectory directory(ScratchPrefix);
   const std::string path = Write(directory, "table.csv", "h\n1,2,3\n\n4,5,6\n");

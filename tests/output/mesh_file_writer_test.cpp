@@ -83,6 +83,21 @@ TEST(WriteFault, EveryMeshWriterFailsOnAFullDisk) {
   }
 }
 
+// A .ply whose check failed once said nothing when its temporary file had gone meanwhile
+// (status 150 with no message): the check now reads the file's descriptor, and every
+// failed check says so in one line, here on a full disk.
+TEST(WriteFault, FailedPlyAlwaysSaysWhy) {
+  const SmallDisk disk(4 * PageSize);
+  if (!disk.IsMounted()) {
+    GTEST_SKIP() << NoSmallDisk;
+  }
+  const std::string name = (disk.Path() / "mesh.ply").string();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteOutput(name, PolygonPrism(2000)));
+  const std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_NE(messages.find("outline-extrude: " + name + ": "), std::string::npos) << messages;
+}
+
 // vtkPLYWriter sets no error code when it cannot create its file; the write still fails.
 TEST(WriteFault, PlyWriteIntoMissingDirectoryFails) {
   const ScratchDirectory directory("write_fault_");

@@ -6,6 +6,7 @@
 #include "support/run_program.h"
 #include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
+#include "support/temporary_file_swapper.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,40 @@ TEST(SafeOutputRender, ReadOnlyPictureFailsItsStageAndStaysAsItWas) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier picture");
   EXPECT_TRUE(fs::is_regular_file(directory.Path() / "t_3D-30x-30y-30z.jpg"));
   EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+}
+
+// The owner of a folder that root converted swapped the temporary file of a picture, made
+// before the render, for a link to root's private file; the image writer opened the
+// temporary name after the render, and root's file became a JPEG, with status 0. Now the
+// writer reaches the temporary file through its descriptor: the first picture fails with a
+// message, root's file keeps its bytes and no output is a link.
+TEST(SafeOutputRender, PictureTemporaryFileSwappedForALinkNeverWritesItsTarget) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the swapper as another user";
+  const PrivateXvfb server({});
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  const ScratchDirectory directory("safe_output_render_");
+  const ScratchDirectory rootsOwn("safe_output_render_root_");  // mode 700
+  const fs::path victim = rootsOwn.Path() / "secret";
+  std::ofstream(victim) << "root's secret\n";
+  ASSERT_EQ(chown(directory.Path().c_str(), NobodyId, NobodyId), 0);
+  TemporaryFileSwapper swapper(directory.Path(), NobodyId, ".jpg", victim);
+  ConversionOn program(directory.Path(), server.Display());
+  const ProgramResult result = program.Wait();
+  const int swaps = swapper.Stop();
+
+  EXPECT_GT(swaps, 0) << "the swapper never caught a temporary file";
+  std::ifstream secret(victim);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(secret), {}) == "root's secret\n")
+      << "root's file was written through the link";
+  for (const auto& entry : fs::directory_iterator(directory.Path())) {
+    EXPECT_FALSE(entry.is_symlink() && entry.path().filename().string()[0] != '.')
+        << entry.path() << " is a link";
+  }
+  EXPECT_EQ(result.exitStatus, ExitStatusFor(-109)) << result.standardError;
+  EXPECT_NE(result.standardError.find("t_3D-30x-30y-30z.jpg: its temporary file was moved or "
+                                      "replaced while it was written"),
+            std::string::npos)
+      << result.standardError;
 }
 
 // A run started with a signal ignored (nohup ignores SIGHUP; a background job of a

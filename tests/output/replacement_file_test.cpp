@@ -3,6 +3,7 @@
 // one, never a cut file, and the run ends in its own exit code. The built program runs
 // with DISPLAY unset, so a run that gets past its mesh files stops at its first picture
 // (stage 9); the pictures' cases are in safe_output_render_test.
+#include "output/replacement_file.h"
 #include "app/driver.h"
 #include "app/view_sweep.h"
 #include "input/outline_table_reader.h"
@@ -13,6 +14,7 @@
 #include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 #include "support/small_disk.h"
+#include "support/temporary_file_swapper.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +299,97 @@ TEST(SafeOutput, ControlCharactersInAnOutputNameAreEscapedInItsMessage) {
             "written\n");
 }
 
+// --- Temporary files that another user moves or replaces --------------------------------
+
+// The owner of a folder that root converted swapped a temporary file for a link to root's
+// file while a picture rendered: the writer opened the temporary name, and root's file
+// became a JPEG. The writer now reaches the temporary file through its descriptor, and a
+// temporary name that no longer names it is never put in place: whether the temporary file
+// was replaced by a link or moved away, the link's target keeps its bytes, the output's
+// name is not taken, and a message says why.
+TEST(SafeOutput, SwappedTemporaryFileIsNeitherWrittenThroughNorPutInPlace) {
+  const struct {
+    const char* name;
+    void (*swap)(const fs::path& temporary, const fs::path& victim);
+  } cases[] = {
+      {"ReplacedByALink",
+       [](const fs::path& temporary, const fs::path& victim) {
+         fs::remove(temporary);
+         fs::create_symlink(victim, temporary);
+       }},
+      {"MovedAway",
+       [](const fs::path& temporary, const fs::path&) {
+         fs::rename(temporary, temporary.parent_path() / "moved");
+       }},
+      // Removed by the cleanup of a batch whose converter was killed: the .ply's stage
+      // once failed without a word.
+      {"Removed", [](const fs::path& temporary, const fs::path&) { fs::remove(temporary); }},
+  };
+  for (const auto& swapCase : cases) {
+    SCOPED_TRACE(swapCase.name);
+    const ScratchDirectory directory("safe_output_");
+    const ScratchDirectory outside("safe_output_outside_");
+    const fs::path victim = outside.Path() / "victim";
+    WriteFile(victim, "precious");
+    const std::string output = directory.File("t_3D.stl");
+    testing::internal::CaptureStderr();
+    {
+      ReplacementFile file(output);
+      ASSERT_TRUE(file.IsUsable());
+      ASSERT_EQ(HiddenEntries(directory.Path()).size(), 1u);
+      swapCase.swap(directory.Path() / HiddenEntries(directory.Path())[0], victim);
+      std::ofstream(file.WritePath()) << "solid new\nendsolid new\n";
+      EXPECT_FALSE(file.PutInPlace());
+    }
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(output)));
+    EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+    EXPECT_NE(messages.find("t_3D.stl: its temporary file was moved or replaced while it was "
+                            "written"),
+              std::string::npos)
+        << messages;
+  }
+}
+
+// The same swap as a race, as the folder's owner would run it: nobody swaps every temporary
+// .stl or .ply file in a folder of theirs for a link to root's private file, as fast as
+// possible, while root converts the folder. Root's file keeps its bytes and no output is a
+// link; the run fails the swapped file's stage with a message (or, had nobody been too slow,
+// writes real files). The .ply is written through a private link and read back for its
+// check, both by descriptor.
+TEST(SafeOutput, TemporaryFilesSwappedByTheFolderOwnerNeverLeadRootElsewhere) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the swapper as another user";
+  const std::string table = CircleTable(60000);  // an .stl of some 50 MB, a .ply of 9 MB
+  for (const char* extension : {".stl", ".ply"}) {
+    SCOPED_TRACE(extension);
+    const ScratchDirectory directory("safe_output_");
+    const ScratchDirectory rootsOwn("safe_output_root_");  // mode 700
+    const fs::path victim = rootsOwn.Path() / "secret";
+    WriteFile(victim, "root's secret\n");
+    WriteFile(directory.Path() / "t.csv", table);
+    ASSERT_EQ(chown(directory.Path().c_str(), NobodyId, NobodyId), 0);
+    TemporaryFileSwapper swapper(directory.Path(), NobodyId, extension, victim);
+    const ProgramResult result = Convert(directory.Path());
+    const int swaps = swapper.Stop();
+
+    EXPECT_GT(swaps, 0) << "the swapper never caught a temporary file";
+    EXPECT_TRUE(ReadFile(victim) == "root's secret\n") << "root's file was written through a link";
+    for (const auto& entry : fs::directory_iterator(directory.Path())) {
+      EXPECT_FALSE(entry.is_symlink() && entry.path().filename().string()[0] != '.')
+          << entry.path() << " is a link";
+    }
+    const int swappedStage = std::string(extension) == ".stl" ? -105 : -106;
+    EXPECT_TRUE(result.exitStatus == StatusOf(swappedStage) ||
+                result.exitStatus == StatusOf(StageOfFirstPicture))
+        << "status " << result.exitStatus << ": " << result.standardError;
+    if (result.exitStatus == StatusOf(swappedStage)) {
+      EXPECT_NE(result.standardError.find("its temporary file was"), std::string::npos)
+          << result.standardError;
+    }
+  }
+}
+
 // --- Full disks, quotas and folders that refuse new files ----------------------------------
 
 struct FullDiskCase {
@@ -337,6 +430,21 @@ TEST_P(FullDisk, FailsTheStlStageAndKeepsTheEarlierOutputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SafeOutput, FullDisk, testing::ValuesIn(FullDiskCases), NamedAfterCase());
+
+// VTK's own message of a full disk went into a file or a pipe with colour codes (ESC[31m ...
+// ESC[0m) whenever $TERM named a colour terminal. Only a terminal gets them.
+TEST(SafeOutput, LibraryMessageIntoAPipeCarriesNoColourCodes) {
+  const ScopedEnvironmentVariable colourTerminal("TERM", "xterm-256color");
+  const SmallDisk disk(1 << 20, 0);
+  if (!disk.IsMounted()) GTEST_SKIP() << NoSmallDisk;
+  WriteFile(disk.Path() / "t.csv", CircleTable(300));
+  disk.LeaveFree(0);
+
+  const ProgramResult result = Convert(disk.Path());
+  EXPECT_EQ(result.exitStatus, StatusOf(-105));
+  EXPECT_NE(result.standardError.find("vtkSTLWriter"), std::string::npos) << result.standardError;
+  EXPECT_EQ(result.standardError.find('\x1b'), std::string::npos) << result.standardError;
+}
 
 struct InPlaceCase {
   const char* name;
@@ -489,6 +597,28 @@ TEST(SafeOutput, RootReplacingAUsersOutputsKeepsTheirOwnerGroupModeAndAcls) {
   EXPECT_EQ(Convert(directory.Path(), {}, NobodyId).exitStatus, StatusOf(StageOfFirstPicture));
 }
 
+// Root's first conversion of nobody's folder made root:root outputs, so that nobody's next
+// run failed (status 151, "cannot replace it"). New outputs now take the folder's owner and
+// group when root makes them.
+TEST(SafeOutput, RootsNewOutputsInAUsersFolderTakeTheFolderOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to convert another user's folder";
+  const ScratchDirectory directory("safe_output_");
+  WriteFile(directory.Path() / "t.csv", CircleTable(6));
+  ASSERT_EQ(chown(directory.Path().c_str(), NobodyId, NobodyId), 0);
+
+  ASSERT_EQ(Convert(directory.Path()).exitStatus, StatusOf(StageOfFirstPicture));
+  for (const char* extension : MeshExtensions) {
+    const fs::path path = directory.Path() / (std::string("t_3D") + extension);
+    struct stat status {};
+    ASSERT_EQ(lstat(path.c_str(), &status), 0) << path;
+    EXPECT_EQ(status.st_uid, NobodyId) << path;
+    EXPECT_EQ(status.st_gid, NobodyId) << path;
+  }
+  const ProgramResult usersRun = Convert(directory.Path(), {}, NobodyId);
+  if (!usersRun.started) GTEST_SKIP() << "nobody cannot run " << OUTLINE_EXTRUDE_EXECUTABLE;
+  EXPECT_EQ(usersRun.exitStatus, StatusOf(StageOfFirstPicture)) << usersRun.standardError;
+}
+
 // --- Limits and signals ------------------------------------------------------------------
 
 // Under a file-size limit the run fails the stage of the first file that does not fit,
@@ -522,33 +652,50 @@ TEST(SafeOutput, FileSizeLimitFailsTheStageOfTheFileThatDoesNotFit) {
   }
 }
 
+// Sends `signalNumber` to a run while its large .stl (of `table`) is written, and expects
+// the process to end by that signal, its temporary file removed, the .stl of an earlier run
+// whole and no later output begun.
+void ExpectSignalWhileWritingLeavesNoTrace(const std::string& table, int signalNumber) {
+  SCOPED_TRACE(strsignal(signalNumber));
+  const ScratchDirectory directory("safe_output_");
+  WriteFile(directory.Path() / "t.csv", table);
+  WriteFile(directory.Path() / "t_3D.stl", "solid earlier\nendsolid earlier\n");
+
+  Conversion program(RunIn(directory.Path()));
+  bool writing = false;  // the temporary .stl has begun to fill
+  for (int wait = 0; wait < 3000 && !writing; ++wait) {
+    for (const std::string& name : HiddenEntries(directory.Path())) {
+      std::error_code error;
+      writing = writing || fs::file_size(directory.Path() / name, error) > 0;
+    }
+    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(writing) << "the .stl was never begun";
+  kill(program.Pid(), signalNumber);
+  const ProgramResult result = program.Wait();
+
+  EXPECT_EQ(result.signal, signalNumber);
+  EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
+  EXPECT_EQ(ReadFile(directory.Path() / "t_3D.stl"), "solid earlier\nendsolid earlier\n");
+  EXPECT_FALSE(fs::exists(directory.Path() / "t_3D.ply"));
+}
+
 // SIGTERM, SIGINT or SIGHUP while a large .stl is written: the process ends by that
 // signal, its temporary file is removed, and the .stl of an earlier run stays whole.
 TEST(SafeOutput, SignalWhileWritingLeavesNoCutOrTemporaryFile) {
   const std::string table = CircleTable(60000);  // an .stl of some 50 MB
   for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signalNumber));
-    const ScratchDirectory directory("safe_output_");
-    WriteFile(directory.Path() / "t.csv", table);
-    WriteFile(directory.Path() / "t_3D.stl", "solid earlier\nendsolid earlier\n");
+    ExpectSignalWhileWritingLeavesNoTrace(table, signalNumber);
+  }
+}
 
-    Conversion program(RunIn(directory.Path()));
-    bool writing = false;  // the temporary .stl has begun to fill
-    for (int wait = 0; wait < 3000 && !writing; ++wait) {
-      for (const std::string& name : HiddenEntries(directory.Path())) {
-        std::error_code error;
-        writing = writing || fs::file_size(directory.Path() / name, error) > 0;
-      }
-      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(writing) << "the .stl was never begun";
-    kill(program.Pid(), signalNumber);
-    const ProgramResult result = program.Wait();
-
-    EXPECT_EQ(result.signal, signalNumber);
-    EXPECT_TRUE(HiddenEntries(directory.Path()).empty());
-    EXPECT_EQ(ReadFile(directory.Path() / "t_3D.stl"), "solid earlier\nendsolid earlier\n");
-    EXPECT_FALSE(fs::exists(directory.Path() / "t_3D.ply"));
+// SIGQUIT, SIGXCPU (a CPU-time limit), SIGUSR1 and the other signals that end a process by
+// default once left the hidden temporary file behind, as only SIGKILL or a crash should.
+TEST(SafeOutput, EveryOtherEndingSignalWhileWritingLeavesNoTemporaryFile) {
+  const std::string table = CircleTable(60000);
+  for (const int signalNumber :
+       {SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE, SIGRTMIN}) {
+    ExpectSignalWhileWritingLeavesNoTrace(table, signalNumber);
   }
 }
 

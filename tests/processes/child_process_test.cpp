@@ -1,16 +1,20 @@
 // Child processes: where a program is found (a path, beside the batch, PATH), and
 // what a child gets: its own process group, the output file, an empty signal mask,
-// the signals ignored by the batch still ignored, status 127 when it cannot run.
+// the signals ignored by the batch still ignored; why one cannot be started; a capture
+// file even without a temporary folder.
 #include "processes/child_process.h"
 
+#include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,15 +95,56 @@ TEST(StartChild, IgnoredSignalStaysIgnored) {
   EXPECT_FALSE(ignored & (1ul << (SIGTERM - 1))) << text;
 }
 
-TEST(StartChild, ProgramThatCannotRunExits127) {
-  const int output = OpenCaptureFile();
-  const pid_t pid = StartChild("/nonexistent/program", {}, output);
-  ASSERT_GT(pid, 0);
+// A converter that could not be started read "failed with exit status 127" and blamed
+// the table: the reason now comes back from StartChild.
+TEST(StartChild, F14ProgramThatCannotRunTellsWhy) {
+  ScratchDirectory scratch("child_process_");
+  std::ofstream(scratch.File("plain")) << "not executable\n";
+  std::ofstream(scratch.File("garbage")) << "neither a script nor a program\n";
+  fs::permissions(scratch.File("garbage"), fs::perms::owner_all);
+  const struct {
+    const char* name;
+    std::string program;
+    int error;
+  } cases[] = {
+      {"Missing", "/nonexistent/program", ENOENT},
+      {"NotExecutable", scratch.File("plain"), EACCES},
+      {"NoExecutableFormat", scratch.File("garbage"), ENOEXEC},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    if (entry.error == EACCES && geteuid() == 0) continue;  // root may run anything
+    const int output = OpenCaptureFile();
+    errno = 0;
+    EXPECT_EQ(StartChild(entry.program, {}, output), -1);
+    EXPECT_EQ(errno, entry.error);
+    close(output);
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // the failed child was waited for
+  }
+}
+
+TEST(StartChild, F14NoDescriptorLeftTellsWhy) {
+  const pid_t tester = fork();
+  if (tester == 0) {
+    // Only the standard descriptors and the capture file fit: no pipe can be made.
+    const int output = OpenCaptureFile();
+    const rlimit limit{static_cast<rlim_t>(output + 1), static_cast<rlim_t>(output + 1)};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+    _exit(StartChild("/bin/true", {}, output) == -1 && errno == EMFILE ? 0 : 1);
+  }
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(waitpid(tester, &status, 0), tester);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// With $TMPDIR unusable, a converter's output went raw to the terminal.
+TEST(OpenCaptureFile, F16UnusableTemporaryFolderStillCaptures) {
+  const ScopedEnvironmentVariable temporaryFolder("TMPDIR", "/nonexistent/folder");
+  const int output = OpenCaptureFile();
+  ASSERT_GE(output, 0);
+  ASSERT_EQ(write(output, "message\n", 8), 8);
+  EXPECT_EQ(ReadCaptureFile(output), "message\n");
   close(output);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 127);
 }
 
 TEST(ReadCaptureFile, StopsAtTheLimit) {

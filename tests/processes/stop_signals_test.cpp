@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 namespace outline_extrude::processes {
 
@@ -66,6 +68,33 @@ TEST(StopSignals, OnlyTheGivenSignalsAreTakenOver) {
   raise(SIGQUIT);  // would end this test process, were it delivered
   EXPECT_TRUE(signals.IsStopPending());
   EXPECT_EQ(signals.Restore(), SIGQUIT);
+}
+
+// Ctrl-Z stopped the batch alone; while children run it is read, so that they can be
+// stopped first, and given back afterwards.
+TEST(StopSignals, F22SuspendIsReadWhileTaken) {
+  StopSignals signals({SIGINT, SIGTERM, SIGHUP});
+  ASSERT_TRUE(signals.IsReady());
+  EXPECT_FALSE(IsBlocked(SIGTSTP));
+  signals.TakeSuspend();
+  EXPECT_TRUE(IsBlocked(SIGTSTP));
+  raise(SIGTSTP);  // would stop this test process, were it delivered
+  signalfd_siginfo info{};
+  ASSERT_EQ(read(signals.Fd(), &info, sizeof info), static_cast<ssize_t>(sizeof info));
+  EXPECT_EQ(info.ssi_signo, static_cast<unsigned>(SIGTSTP));
+  EXPECT_FALSE(signals.IsStopPending());
+  signals.ReleaseSuspend();
+  EXPECT_FALSE(IsBlocked(SIGTSTP));
+  EXPECT_TRUE(IsBlocked(SIGTERM));
+}
+
+TEST(StopSignals, PendingStopSignalIsNamed) {
+  StopSignals signals({SIGINT, SIGTERM, SIGHUP});
+  ASSERT_TRUE(signals.IsReady());
+  EXPECT_EQ(signals.PendingStopSignal(), 0);
+  raise(SIGTERM);
+  EXPECT_EQ(signals.PendingStopSignal(), SIGTERM);
+  EXPECT_EQ(signals.Restore(), SIGTERM);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""batch_command_test.py OUTLINE_EXTRUDE_BATCH
+"""batch_command_test.py OUTLINE_EXTRUDE_BATCH [UNITTEST OPTIONS]
 
 Runs the built outline-extrude-batch end to end with a stand-in converter and checker
 (small shell scripts whose behaviour each table's first line picks), so that no table
@@ -16,8 +16,10 @@ import fcntl
 import os
 import pty
 import re
+import resource
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -33,9 +35,13 @@ from batch_processes import alive, children_of
 # appends "PID DISPLAY TABLE" to $STUB_LOG.
 StubConverter = r"""#!/bin/sh
 echo "$$ ${DISPLAY:-none} $1" >>"$STUB_LOG"
+# read by the shell itself: while it waits for a child of its own, it blocks every signal
+[ -z "$STUB_MASKS" ] || while read -r field value; do
+  case $field in SigBlk:|SigIgn:) echo "$field $value" ;; esac
+done </proc/$$/status >>"$STUB_MASKS"
 case $1 in *.csv) ;; *) exit 154 ;; esac
 [ -f "$1" ] || exit 153
-case $(head -n 1 "$1") in
+case $(head -n 1 <"$1") in
   fail) echo "stub: no outline in $1" >&2; exit 152 ;;
   segv) kill -SEGV $$ ;;
   slow) exec sleep 120 ;;
@@ -45,6 +51,19 @@ case $(head -n 1 "$1") in
     : >"$temp"
     trap 'sleep 1; rm -f "$temp"; exit 143' TERM
     while :; do sleep 0.05; done ;;
+  late-stop)  # SIGTERM held back for longer than the batch once waited, as while an
+              # output is overwritten in place; then it ends by itself
+    trap 'sleep 11; : >"$1.finished"; exit 143' TERM
+    : >"$1.ready"
+    while :; do sleep 0.05; done ;;
+  held-temp)  # temporary files as the converter makes them, beside the outputs and in
+              # $TMPDIR (an overwrite in place), held open as it holds them; stops only
+              # on SIGKILL
+    random=R$(printf %05d $(($$ % 100000)))
+    stem=$(basename "$1" .csv)_3D
+    exec 3>"$(dirname "$1")/.$stem.$random.stl" 4>"${TMPDIR:-/tmp}/.$stem.$random.ply"
+    trap '' TERM
+    while :; do sleep 0.05 3>&- 4>&-; done ;;
 esac
 base=${1%.csv}_3D
 for extension in .stl .ply .vtk .vtp; do : >"$base$extension"; done
@@ -356,6 +375,9 @@ class BatchCommandTest(unittest.TestCase):
             ("Device", ["--failed", "/dev/full", "maps"], "a device, not a regular file"),
             ("MissingFolder", ["--failed", "nosuchdir/failed.txt", "maps"],
              "cannot write in the folder nosuchdir: no such file or directory"),
+            # F18: an output of the batch was replaced by the list: "ok, 58 files".
+            ("F18OutputOfATable", ["--failed", "maps/a_3D.stl", "maps"],
+             "that is a file the table maps/a.csv of the batch writes"),
         ]
         before = (self.maps / "a.csv").read_bytes()
         for name, arguments, problem in cases:
@@ -587,7 +609,7 @@ class BatchCommandTest(unittest.TestCase):
             self.table(f"{long_name}{number:02}.csv")
         self.table("zz.csv", "slow")
         read_end, write_end = os.pipe()
-        fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ: room for a few lines only
+        fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)  # room for a few lines only
         try:
             batch = subprocess.Popen(self.command("-j", "2", "--failed", "failed.txt", "maps"),
                                      cwd=self.work, stdout=write_end, stderr=subprocess.PIPE,
@@ -673,19 +695,7 @@ class BatchCommandTest(unittest.TestCase):
 
     def test_display_without_opengl_gets_a_private_one(self):
         # A display without GLX was taken as usable: every table failed at stage 9.
-        xvfb = shutil.which("Xvfb")
-        if not xvfb:
-            self.skipTest("no Xvfb")
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-extension", "GLX",
-                                   "-nolisten", "tcp", "-screen", "0", "640x480x24"],
-                                  pass_fds=[write_end], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        self.addCleanup(server.wait)
-        self.addCleanup(server.terminate)
-        with os.fdopen(read_end) as numbers:
-            display = ":" + numbers.readline().strip()
+        display = self.start_xvfb("-extension", "GLX")
         self.table("a.csv")
         result = self.run_batch("maps", env={**self.environment, "DISPLAY": display})
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -695,7 +705,328 @@ class BatchCommandTest(unittest.TestCase):
         self.assertTrue(converted_on.startswith(":"), converted_on)
         self.assertNotEqual(converted_on, display)
 
+    def start_xvfb(self, *options):
+        """The name of a display on an Xvfb of the test's own (with `options`), stopped at
+        the end of the test."""
+        xvfb = shutil.which("Xvfb")
+        if not xvfb:
+            self.skipTest("no Xvfb")
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen([xvfb, "-displayfd", str(write_end), *options, "-nolisten",
+                                   "tcp", "-screen", "0", "640x480x24"],
+                                  pass_fds=[write_end], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.addCleanup(server.wait)
+        self.addCleanup(server.terminate)
+        with os.fdopen(read_end) as numbers:
+            return ":" + numbers.readline().strip()
+
+    def usable_display(self):
+        """The test run's display, else one of the test's own: limits given to the batch
+        would also fall on a private Xvfb."""
+        return os.environ.get("DISPLAY") or self.start_xvfb()
+
+    def wait_for(self, condition, seconds=60):
+        deadline = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out")
+            time.sleep(0.02)
+
+    def start_batch(self, *arguments, check=True, **options):
+        options.setdefault("env", self.environment)
+        return subprocess.Popen(self.command(*arguments, check=check), cwd=self.work,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                **options)
+
+    def test_f3_converter_holding_its_stop_signals_is_never_killed(self):
+        # A converter still running 10 s after SIGTERM got SIGKILL, though it held its
+        # stop signals only while it overwrote an output in place: the output was cut.
+        self.table("t.csv", "late-stop")
+        batch = self.start_batch("maps")
+        self.wait_for((self.maps / "t.csv.ready").exists)
+        batch.send_signal(signal.SIGINT)
+        stdout, stderr = batch.communicate(timeout=60)
+        self.assertEqual(batch.returncode, 130, stderr)
+        self.assertTrue((self.maps / "t.csv.finished").exists(), stdout)
+        self.assertRegex(stdout.splitlines()[0], r"^maps/t\.csv: stopped after ")
+
+    def test_f3_f5_killed_run_removes_its_own_temporary_files_only(self):
+        # After a second Ctrl-C the in-place temporary file in $TMPDIR stayed, and the
+        # cleanup removed the files of a later run of the same table, which then failed.
+        temporary = self.work / "tmp"
+        temporary.mkdir()
+        environment = {**self.environment, "TMPDIR": str(temporary)}
+        (temporary / ".t_3D.Old123.stl").write_text("an earlier run's, made before")
+        time.sleep(0.05)
+        self.table("t.csv", "held-temp")
+        first = self.start_batch("maps", env=environment)
+        self.wait_for(lambda: len(self.hidden_temporary_files(temporary)) == 2)
+        second = self.start_batch("maps", env=environment)
+        self.wait_for(lambda: len(self.hidden_temporary_files(temporary)) == 3)
+        runs = [run[0] for run in self.stub_runs()]
+        for batch, survivor in ((first, runs[1]), (second, None)):
+            batch.send_signal(signal.SIGINT)
+            time.sleep(0.2)
+            batch.send_signal(signal.SIGINT)
+            stdout, stderr = batch.communicate(timeout=60)
+            self.assertEqual(batch.returncode, 130, stderr)
+            left = [f".t_3D.R{int(survivor) % 100000:05}.stl"] if survivor else []
+            self.assertEqual(self.hidden_temporary_files(self.maps), left)
+            left_elsewhere = [f".t_3D.R{int(survivor) % 100000:05}.ply"] if survivor else []
+            self.assertEqual(self.hidden_temporary_files(temporary),
+                             sorted([".t_3D.Old123.stl"] + left_elsewhere))
+
+    def test_f4_display_that_never_answers(self):
+        # DISPLAY naming a server that accepts and never answers (a stalled forward)
+        # held the batch in XOpenDisplay with its stop signals blocked: only SIGKILL
+        # ended it.
+        silent, number = silent_display()
+        self.addCleanup(silent.close)
+        self.table("a.csv")
+        environment = {**self.environment, "DISPLAY": f":{number}"}
+        result = self.run_batch("maps", env=environment, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"outline-extrude-batch: note: the display :{number} does not answer "
+                      "within 5 s; starting a private Xvfb", result.stderr.splitlines())
+        self.assertNotEqual(self.stub_runs()[0][1], f":{number}")
+
+        batch = self.start_batch("maps", env=environment)
+        time.sleep(1)
+        batch.send_signal(signal.SIGTERM)
+        stdout, stderr = batch.communicate(timeout=30)
+        self.assertEqual(batch.returncode, 143, stderr)
+        self.assertRegex(stdout, r"^summary: 0 converted, 0 failed, 0 skipped, 1 not started, ")
+
+    def test_f8_csv_entries_that_are_no_regular_file_fail(self):
+        # A dangling link, a link loop, a named pipe and a link to a device, named *.csv
+        # in a folder, were passed over: "note: no table found", status 0.
+        (self.maps / "dangling.csv").symlink_to("nowhere.csv")
+        (self.maps / "loop.csv").symlink_to("loop.csv")
+        os.mkfifo(self.maps / "pipe.csv")
+        (self.maps / "zero.csv").symlink_to("/dev/zero")
+        result = self.run_batch("--failed", "failed.txt", "maps", timeout=60)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stdout.splitlines()[:-1], [
+            "maps/dangling.csv: no such file or directory",
+            "maps/loop.csv: too many levels of symbolic links",
+            "maps/pipe.csv: not a regular file",
+            "maps/zero.csv: not a regular file"])
+        self.assertRegex(result.stdout.splitlines()[-1], r"^summary: 0 converted, 4 failed, ")
+        self.assertEqual(len((self.work / "failed.txt").read_text().splitlines()), 4)
+        self.assertNotIn("no table found", result.stderr)
+        self.assertEqual(self.stub_runs(), [])
+
+    def test_f9_file_size_limit_fails_a_write_not_the_batch(self):
+        # ulimit -f killed the batch with SIGXFSZ: no message, no summary, the earlier
+        # list kept and a cut hidden list left behind.
+        limit = 4096
+        long_name = "t" * 200
+        masks = self.work / "masks"
+        display = self.usable_display()
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        cases = [  # name, first line of each table, where stdout goes, message, status, list
+            ("ReportTooLarge", "ok", "file", "cannot write to standard output: file too large", 2,
+             ""),
+            ("ListTooLarge", "fail", "pipe",
+             "cannot write the list of failed tables failed.txt: file too large", 1, "earlier\n"),
+        ]
+        for name, first_line, output, message, status, listed in cases:
+            with self.subTest(name):
+                (self.work / "failed.txt").write_text("earlier\n")
+                for number in range(30):
+                    self.table(f"{long_name}{number:02}.csv", first_line)
+                environment = {**self.environment, "STUB_LOG": "/dev/null", "DISPLAY": display}
+                if output == "file":
+                    environment["STUB_MASKS"] = str(masks)
+                with open(self.work / "report.txt", "w") as report:
+                    result = subprocess.run(
+                        self.command("-j", "2", "--failed", "failed.txt", "maps", check=False),
+                        cwd=self.work, env=environment, preexec_fn=limited, text=True,
+                        stdout=report if output == "file" else subprocess.PIPE,
+                        stderr=subprocess.PIPE, timeout=120)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(f"outline-extrude-batch: {message}", result.stderr.splitlines())
+                self.assertEqual((self.work / "failed.txt").read_text(), listed)
+                self.assertEqual(sorted(p.name for p in self.work.glob(".failed*")), [])
+        # The converters got SIGXFSZ as the batch was started with it: neither blocked
+        # nor ignored.
+        bit = 1 << (signal.SIGXFSZ - 1)
+        lines = masks.read_text().splitlines()
+        self.assertTrue(lines)
+        for line in lines:
+            self.assertFalse(int(line.split()[1], 16) & bit, line)
+
+    def test_f11_skip_done_trusts_only_regular_outputs_newer_than_the_table(self):
+        # A table copied with its dates (cp -p) counted as converted, so did a folder
+        # at an output's name; an output dated in the future went unremarked.
+        self.table("copied.csv")
+        self.table("folder.csv")
+        self.table("future.csv")
+        self.assertEqual(self.run_batch("--no-check", "maps", check=False).returncode, 0)
+        past = time.time() - 3600
+        os.utime(self.maps / "copied.csv", (past, past))  # the ctime is now
+        (self.maps / "folder_3D.stl").unlink()
+        (self.maps / "folder_3D.stl").mkdir()
+        ahead = time.time() + 3600
+        os.utime(self.maps / "future_3D.vtp", (ahead, ahead))
+        result = self.run_batch("--skip-done", "-j", "1", "maps")
+        self.assertEqual(result.returncode, 1, result.stderr)  # the folder fails the stub
+        self.assertEqual([line.split(":")[0] for line in result.stdout.splitlines()[:-1]],
+                         ["maps/copied.csv", "maps/folder.csv", "maps/future.csv"])
+        self.assertIn("outline-extrude-batch: note: maps/future_3D.vtp is dated in the future "
+                      "(is the clock right?); maps/future.csv is converted again",
+                      result.stderr.splitlines())
+
+    def test_f12_f13_stop_before_the_conversions_ends_in_order(self):
+        # A stop signal before the first table (here while a report nobody reads is
+        # written) killed the batch outright: no list, the earlier one kept.
+        (self.work / "failed.txt").write_text("earlier\n")
+        missing = [f"{'m' * 200}{number:02}.csv" for number in range(40)]
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)  # room for a few lines only
+        try:
+            batch = subprocess.Popen(self.command("--failed", "failed.txt", *missing),
+                                     cwd=self.work, stdout=write_end, stderr=subprocess.PIPE,
+                                     env=self.environment)
+            os.close(write_end)
+            time.sleep(1)  # the pipe is full by now
+            batch.send_signal(signal.SIGTERM)
+            stderr = batch.communicate(timeout=30)[1].decode()
+        finally:
+            os.close(read_end)
+        self.assertEqual(batch.returncode, 143, stderr)
+        self.assertEqual((self.work / "failed.txt").read_text().splitlines(), missing)
+        self.assertEqual(sorted(p.name for p in self.work.glob(".failed*")), [])
+        self.assertEqual(self.stub_runs(), [])
+
+    def test_f14_converter_that_cannot_start_is_no_failed_table(self):
+        # With too few descriptors for -j 8 the tables read "failed with exit status
+        # 127, which is no stage of outline-extrude".
+        for number in range(8):
+            self.table(f"n{number}.csv", "nap")
+
+        def few_descriptors():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (12, 12))
+
+        result = self.run_batch("-j", "8", "maps", preexec_fn=few_descriptors, timeout=120,
+                                env={**self.environment, "DISPLAY": self.usable_display()})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout.splitlines()[-1], r"^summary: 8 converted, 0 failed, ")
+        notes = [line for line in result.stderr.splitlines() if "cannot start" in line]
+        self.assertTrue(notes, result.stderr)
+        for line in notes:
+            self.assertRegex(line, r"^outline-extrude-batch: note: cannot start .*/stub-\w+ "
+                                   r"for maps/n\d\.csv: too many open files; going on with \d at once$")
+
+        # A converter gone in the middle of the batch: said with its reason, and no more
+        # tables start.
+        vanishing = self.work / "vanishing-checker"
+        write_program(vanishing, f'#!/bin/sh\nrm -f "{self.converter}"\n')
+        result = subprocess.run([Program, "--converter", str(self.converter), "--checker",
+                                 str(vanishing), "-j", "1", "maps"], cwd=self.work,
+                                capture_output=True, text=True, env=self.environment, timeout=60)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn(f"outline-extrude-batch: cannot start {self.converter} for maps/n0.csv: "
+                      "no such file or directory; no more tables are started",
+                      result.stderr.splitlines())
+        self.assertRegex(result.stdout, r"^summary: 0 converted, 0 failed, 0 skipped, "
+                                        r"8 not started, ")
+
+    def test_f16_messages_escaped_without_a_temporary_folder(self):
+        # With $TMPDIR unusable a converter's messages reached the terminal raw.
+        self.table("esc\x1b[2J.csv", "fail")
+        # /proc: a folder, but no file can be made in it.
+        result = self.run_batch("maps", env={**self.environment, "TMPDIR": "/proc"})
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("stub: no outline in maps/esc\\x1b[2J.csv", result.stderr.splitlines())
+        self.assertNotIn("\x1b", result.stderr)
+
+    def test_f20_rerun_recipe_with_a_name_starting_with_a_dash(self):
+        # The manual's "xargs -d '\n' outline-extrude-batch < failed.txt" took a listed
+        # -lead.csv for an option.
+        (self.work / "-lead.csv").write_text("fail\n")
+        first = self.run_batch("--failed", "failed.txt", "--", "-lead.csv")
+        self.assertEqual(first.returncode, 1, first.stderr)
+        self.assertEqual((self.work / "failed.txt").read_text(), "./-lead.csv\n")
+        for recipe in ("xargs -d '\\n' \"$@\" < failed.txt", "xargs -d '\\n' \"$@\" -- < failed.txt"):
+            with self.subTest(recipe=recipe):
+                again = subprocess.run(["sh", "-c", recipe, "sh"] + self.command(),
+                                       cwd=self.work, capture_output=True, text=True,
+                                       env=self.environment)
+                self.assertEqual(again.returncode, 123, again.stderr)  # the table fails again
+                self.assertRegex(again.stdout.splitlines()[0], r"^\./-lead\.csv: failed at stage 4")
+
+    def test_f22_ctrl_z_stops_the_converters_too(self):
+        # Ctrl-Z stopped the batch alone: its converters, in process groups of their
+        # own, went on converting.
+        self.table("a.csv", "nap")
+        batch = self.start_batch("maps")
+        self.wait_for(lambda: self.stub_runs())
+        converter = int(self.stub_runs()[0][0])
+        batch.send_signal(signal.SIGTSTP)
+        self.wait_for(lambda: state_of(batch.pid) == "T" and state_of(converter) == "T", 10)
+        time.sleep(4)  # stopped: not counted as conversion time
+        batch.send_signal(signal.SIGCONT)
+        self.wait_for(lambda: state_of(converter) != "T", 10)
+        stdout, stderr = batch.communicate(timeout=60)
+        self.assertEqual(batch.returncode, 0, stderr)
+        seconds = float(re.search(r"ok, 58 files, (\d+\.\d) s", stdout).group(1))
+        self.assertLess(seconds, 4, stdout)  # the stub naps 1.5 s
+
+    def test_f23_private_display_that_dies_is_restarted_once(self):
+        # After the private Xvfb died, every later table failed at its first picture.
+        for name in ("t1.csv", "t2.csv", "t3.csv", "t4.csv"):
+            self.table(name, "nap")
+        environment = {k: v for k, v in self.environment.items() if k != "DISPLAY"}
+        batch = self.start_batch("-j", "1", "maps", env=environment)
+        for runs in (1, 2):
+            self.wait_for(lambda: len(self.stub_runs()) == runs)
+            servers = [pid for pid, name in children_of(batch.pid) if name == "Xvfb"]
+            self.assertEqual(len(servers), 1)
+            os.kill(servers[0], signal.SIGKILL)
+        stdout, stderr = batch.communicate(timeout=60)
+        self.assertEqual(batch.returncode, 2, stderr)
+        lines = [line for line in stderr.splitlines() if "Xvfb" in line]
+        self.assertEqual(len(lines), 2, stderr)
+        self.assertRegex(lines[0], r"^outline-extrude-batch: note: the private Xvfb :\d+ has "
+                                   r"ended; starting another$")
+        self.assertRegex(lines[1], r"^outline-extrude-batch: the private Xvfb :\d+ has ended "
+                                   r"again; no more tables are started$")
+        self.assertRegex(stdout.splitlines()[-1], r"^summary: 2 converted, 0 failed, 0 skipped, "
+                                                  r"2 not started, ")
+        self.assertFalse([pid for pid, name in children_of(batch.pid)])
+
+
+def silent_display():
+    """A listening socket where Xlib looks first for a free display :N, which accepts
+    connections and never answers, as a stalled server or ssh forward does; and N."""
+    for number in range(4200, 4300):
+        if Path(f"/tmp/.X11-unix/X{number}").exists():
+            continue
+        server = socket.socket(socket.AF_UNIX)
+        try:
+            server.bind(f"\0/tmp/.X11-unix/X{number}")  # the abstract name
+        except OSError:
+            server.close()
+            continue
+        server.listen(8)
+        return server, number
+    raise AssertionError("no free display number")
+
+
+def state_of(pid):
+    """The state letter of /proc/PID/stat (R, S, T, Z...), X once the process is gone."""
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return "X"
+
 
 if __name__ == "__main__":
     Program = os.path.abspath(sys.argv[1])
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[2:], verbosity=2)  # then unittest's own options

@@ -96,7 +96,7 @@ class CheckReportsTest(unittest.TestCase):
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.stderr.decode().splitlines(), [
-            "outline-extrude-check: missing.csv: cannot be opened (missing, unreadable or a directory)",
+            "outline-extrude-check: missing.csv: cannot be opened (missing, unreadable, a directory or a device)",
             "outline-extrude-check: notes.txt: not a table: the name does not end in .csv"])
 
     def test_lost_standard_output_gives_two_and_one_message(self):

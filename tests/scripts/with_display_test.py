@@ -15,6 +15,7 @@ usage line, an unknown option status 2 with one line, no Xvfb to be had status 1
 """
 import os
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -216,6 +217,90 @@ class WithDisplayTest(unittest.TestCase):
             self.assertEqual(script.wait(timeout=30), 128 + signal.SIGTERM)
             self.assert_gone(int(started.read_text()))
 
+    def test_f4_f21_display_that_cannot_serve_gets_a_private_xvfb(self):
+        # A stale socket of a killed Xvfb was trusted, and a server that accepts and never
+        # answers (a stalled forward) held the program in XOpenDisplay.
+        stale_number = free_display_number()
+        stale = Path(f"/tmp/.X11-unix/X{stale_number}")
+        server = socket.socket(socket.AF_UNIX)
+        server.bind(str(stale))  # bound, never listening: refused, as after a SIGKILL
+        server.close()
+        self.addCleanup(stale.unlink)
+        silent, silent_number = silent_display()
+        self.addCleanup(silent.close)
+        cases = {"StaleSocket": (stale_number, "cannot open the display :{}"),
+                 "NoAnswer": (silent_number, "the display :{} does not answer within 5 s")}
+        for name, (number, reason) in cases.items():
+            with self.subTest(name):
+                result = subprocess.run([WithDisplay, "sh", "-c", 'echo "$DISPLAY"'], text=True,
+                                        capture_output=True, timeout=60,
+                                        env=dict(self.environment, DISPLAY=f":{number}"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertRegex(result.stdout, r"^:\d+\n$")
+                self.assertNotEqual(result.stdout.strip(), f":{number}")
+                self.assertEqual(result.stderr, "outline-extrude-with-display: note: " +
+                                 reason.format(number) + "; starting a private Xvfb\n")
+
+    def test_f7_instances_started_together_never_share_an_xvfb(self):
+        # Two instances could share one Xvfb: the loser's command lost its display when
+        # the winner ended. Each command asks who serves its display: it must be an Xvfb
+        # started by its own outline-extrude-with-display.
+        asks = ("import os, socket\n"
+                "s = socket.socket(socket.AF_UNIX)\n"
+                "s.connect('/tmp/.X11-unix/X' + os.environ['DISPLAY'][1:])\n"
+                "pid = int.from_bytes(s.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, 12)[:4],"
+                " 'little')\n"
+                "parent = open(f'/proc/{pid}/stat').read().rsplit(')', 1)[1].split()[1]\n"
+                "print(int(parent) == os.getppid())\n")
+        for round_number in range(3):
+            with self.subTest(round=round_number):
+                runs = [subprocess.Popen([WithDisplay, sys.executable, "-c", asks], text=True,
+                                         env=self.environment, stdout=subprocess.PIPE)
+                        for _ in range(3)]
+                for run in runs:
+                    output, _ = run.communicate(timeout=60)
+                    self.assertEqual((run.returncode, output), (0, "True\n"))
+
+    def test_f22_ctrl_z_stops_the_command_too(self):
+        # Ctrl-Z stopped with-display alone; the command, in a session of its own, ran on.
+        script, command, xvfb = self.start("sleep", "60")
+        os.kill(script.pid, signal.SIGTSTP)
+        wait_until(lambda: state_of(script.pid) == "T" and state_of(command) == "T", 10)
+        os.kill(script.pid, signal.SIGCONT)
+        wait_until(lambda: state_of(command) != "T" and state_of(script.pid) != "T", 10)
+        os.kill(script.pid, signal.SIGTERM)
+        self.assertEqual(script.wait(timeout=30), 128 + signal.SIGTERM)
+        self.assert_gone(command, xvfb)
+
+
+def free_display_number():
+    """A display number that no server and no socket uses."""
+    return next(n for n in range(4300, 4400) if not Path(f"/tmp/.X11-unix/X{n}").exists()
+                and not Path(f"/tmp/.X{n}-lock").exists())
+
+
+def silent_display():
+    """A listening socket where Xlib looks first for a free display :N (its abstract
+    name), which accepts connections and never answers; and N."""
+    for number in range(4400, 4500):
+        if Path(f"/tmp/.X11-unix/X{number}").exists():
+            continue
+        server = socket.socket(socket.AF_UNIX)
+        try:
+            server.bind(f"\0/tmp/.X11-unix/X{number}")
+        except OSError:
+            server.close()
+            continue
+        server.listen(8)
+        return server, number
+    raise AssertionError("no free display number")
+
+
+def state_of(pid):
+    """The state letter of /proc/PID/stat (R, S, T, Z...)."""
+    return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+
+
 if __name__ == "__main__":
     WithDisplay = sys.argv[1]
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[2:], verbosity=2)  # then unittest's own options
