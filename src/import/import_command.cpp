@@ -181,7 +181,9 @@ class TableImport {
                                           tableFeatureCount));
     }
     std::string written;
-    if (table.OutlineCount() == 0) {
+    if (status == ImportFailed) {
+      // A layer that could not be read whole: the earlier table stays.
+    } else if (table.OutlineCount() == 0) {
       LayerReport(PrintableText(plan.path), out_)
           .Warn(0, "no-outline", "no polygon was read: the table is not written");
       status = std::max(status, ImportWarned);
@@ -205,7 +207,8 @@ class TableImport {
     std::string error;
     messages_.Clear();
     if (!frame.TransformationFrom(crs ? &*crs : nullptr, transformation, error)) {
-      return Fail(entry.subject, error + ": " + messages_.TakeLast());
+      const std::string why = messages_.TakeLast();
+      return Fail(entry.subject, why.empty() ? error : error + ": " + why);
     }
     const FeatureValueReader values(options_, entry.layer->GetLayerDefn());
     for (const auto& [kind, field] : values.MissingFields()) {
@@ -215,7 +218,10 @@ class TableImport {
     }
     const LayerImport import{*entry.layer, values,    transformation.get(), frame.Origin(), table,
                              report,       coverage_, tableFeatureCount};
-    if (!ImportLayer(import, error)) return Fail(entry.subject, "reading stopped: " + error);
+    if (!ImportLayer(import, error)) {
+      return Fail(entry.subject,
+                  "reading stopped (" + error + "): " + table.Path() + " is not written");
+    }
     return ImportClean;
   }
 

@@ -45,7 +45,8 @@ class FeatureImport {
   FeatureImport(const LayerImport& import, std::int64_t featureNumber)
       : import_(import), number_(featureNumber), counts_(import.report.Counts()) {}
 
-  void Run(const OGRFeature& feature, FeaturePartReader& parts) {
+  // `readError` is what GDAL said while reading the feature, if anything.
+  void Run(const OGRFeature& feature, FeaturePartReader& parts, const std::string& readError) {
     ++counts_.featuresRead;
     const auto tableFeature = ++import_.tableFeatureCount;
     defaulted_.clear();
@@ -56,8 +57,9 @@ class FeatureImport {
     counts_.ringsReversed += static_cast<std::int64_t>(read.ringsReversed);
     if (read.skipped) {
       ++counts_.skipped[*read.skipped];
-      import_.report.Warn(number_, SkipCodes[*read.skipped],
-                          SkipMessage(*read.skipped, geometry, read.repairReason));
+      std::string message = SkipMessage(*read.skipped, geometry, read.repairReason);
+      if (!readError.empty()) message += " (GDAL: " + PrintableText(readError) + ")";
+      import_.report.Warn(number_, SkipCodes[*read.skipped], message);
       return;
     }
     if (!read.repairReason.empty()) {
@@ -119,7 +121,9 @@ bool ImportLayer(const LayerImport& import, std::string& error) {
     CPLErrorReset();
     const OGRFeatureUniquePtr feature(import.layer.GetNextFeature());
     if (!feature) break;
-    FeatureImport(import, ++featureNumber).Run(*feature, parts);
+    const bool readFailed = CPLGetLastErrorType() == CE_Failure;
+    FeatureImport(import, ++featureNumber)
+        .Run(*feature, parts, readFailed ? CPLGetLastErrorMsg() : "");
   }
   if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
     error = CPLGetLastErrorMsg();

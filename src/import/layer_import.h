@@ -30,7 +30,7 @@ struct LayerImport {
 };
 
 // Imports every feature of the layer. False, with GDAL's reason in `error`, when
-// reading the layer failed part-way; what was read so far is written.
+// reading the layer failed part-way (the features before are in the table).
 bool ImportLayer(const LayerImport& import, std::string& error);
 
 }  // namespace outline_extrude::import
