@@ -60,6 +60,7 @@ set(OUTLINE_EXTRUDE_PACKAGE_CONTACT "outline-extrude maintainers <outline-extrud
 outline_extrude_install_command(outline-extrude)
 outline_extrude_install_command(outline-extrude-batch)
 outline_extrude_install_command(outline-extrude-check)
+outline_extrude_install_command(outline-extrude-import)
 outline_extrude_install_command(outline-extrude-with-display SCRIPT scripts/with-display)
 
 outline_extrude_debian_copyright(${PROJECT_BINARY_DIR}/debian/copyright)
