@@ -71,7 +71,7 @@ class HoleJoiner {
   explicit HoleJoiner(const PolygonPart& part)
       : part_(part), outline_(part.exterior), joined_(part.holes.size(), false) {}
 
-  const PlanRing& Outline() const { return outline_; }
+  const PlanRing& Joined() const { return outline_; }
 
   // The `choice`-th bridge (from 0) of hole `hole` that can be walked; none when it has
   // fewer. Bridges whose ears open cleanly come first, each kind shortest first; only the
@@ -258,7 +258,7 @@ PlanRing JoinWithChoices(const PolygonPart& part, const std::vector<std::size_t>
     }
     joiner.Join(*bridge);
   }
-  return joiner.Outline();
+  return joiner.Joined();
 }
 
 // The outline started at position `first`.
@@ -269,8 +269,8 @@ PlanRing StartedAt(const PlanRing& outline, std::size_t first) {
   return started;
 }
 
-// Tries first corners spread over the exterior's stretch of the outline; true with the
-// covered outline in `found`.
+// Tries first corners spread over the outline, its own first corner first, while the
+// budget lasts; true with the covered outline in `found`.
 bool CoveredFromSomeCorner(const PlanRing& outline, std::size_t exteriorSize, CapCoverage& coverage,
                            std::size_t& cornerBudget, PlanRing& found) {
   const std::size_t tries = std::min(FirstCornerChoices, exteriorSize);
@@ -340,7 +340,7 @@ PartOutline OutlineOfPart(const PolygonPart& givenPart, CapCoverage& coverage) {
 PlanRing JoinedOutline(const PolygonPart& part, const std::vector<Bridge>& bridges) {
   HoleJoiner joiner(part);
   for (const Bridge& bridge : bridges) joiner.Join(bridge);
-  return joiner.Outline();
+  return joiner.Joined();
 }
 
 }  // namespace outline_extrude::import
