@@ -226,21 +226,28 @@ void InsertIfInsideAnEdge(PlanRing& ring, Plan corner) {
   }
 }
 
-// The holes in the order they are joined: by their westernmost corner, so that a bridge
-// westwards meets the exterior or a hole joined before.
-std::vector<std::size_t> JoiningOrder(const PolygonPart& part) {
-  std::vector<Plan> west;
-  for (const PlanRing& ring : part.holes) {
-    west.push_back(*std::min_element(ring.begin(), ring.end(), [](Plan a, Plan b) {
-      return a.x < b.x || (a.x == b.x && a.y < b.y);
-    }));
-  }
-  std::vector<std::size_t> order(part.holes.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return west[a].x < west[b].x || (west[a].x == west[b].x && west[a].y < west[b].y);
-  });
-  return order;
+// The orders the holes are joined in, tried one after another, each order once: by
+// their westernmost corners first (so that a bridge westwards meets the exterior or a
+// hole joined before), then from the east, the south and the north.
+std::vector<std::vector<std::size_t>> JoiningOrders(const PolygonPart& part) {
+  std::vector<std::vector<std::size_t>> orders;
+  const auto addOrderBy = [&](double (*key)(Plan)) {
+    std::vector<double> least;
+    for (const PlanRing& ring : part.holes) {
+      least.push_back(key(*std::min_element(ring.begin(), ring.end(),
+                                            [&](Plan a, Plan b) { return key(a) < key(b); })));
+    }
+    std::vector<std::size_t> order(part.holes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return least[a] < least[b]; });
+    if (std::find(orders.begin(), orders.end(), order) == orders.end()) orders.push_back(order);
+  };
+  addOrderBy([](Plan p) { return p.x; });
+  addOrderBy([](Plan p) { return -p.x; });
+  addOrderBy([](Plan p) { return p.y; });
+  addOrderBy([](Plan p) { return -p.y; });
+  return orders;
 }
 
 // The outline for one choice of bridges: choices[k] for the k-th hole joined. Holes
@@ -320,19 +327,20 @@ std::vector<std::vector<std::size_t>> BridgeChoices(std::size_t holeCount) {
 PartOutline OutlineOfPart(const PolygonPart& givenPart, CapCoverage& coverage) {
   const PolygonPart part = givenPart.holes.empty() ? givenPart : WithTouchesAsCorners(givenPart);
   PartOutline result;
-  const std::vector<std::size_t> order = JoiningOrder(part);
   std::size_t cornerBudget = CornerBudget;
-  for (const std::vector<std::size_t>& choices : BridgeChoices(part.holes.size())) {
-    bool complete = false;
-    PlanRing outline = JoinWithChoices(part, order, choices, complete);
-    if (result.corners.empty()) result.corners = outline;  // the fallback: the first choice
-    if (!complete) continue;
-    if (CoveredFromSomeCorner(outline, part.exterior.size(), coverage, cornerBudget,
-                              result.corners)) {
-      result.capsCovered = true;
-      return result;
+  for (const std::vector<std::size_t>& order : JoiningOrders(part)) {
+    for (const std::vector<std::size_t>& choices : BridgeChoices(part.holes.size())) {
+      bool complete = false;
+      PlanRing outline = JoinWithChoices(part, order, choices, complete);
+      if (result.corners.empty()) result.corners = outline;  // the fallback: the first choice
+      if (!complete) continue;
+      if (CoveredFromSomeCorner(outline, part.exterior.size(), coverage, cornerBudget,
+                                result.corners)) {
+        result.capsCovered = true;
+        return result;
+      }
+      if (cornerBudget < outline.size()) return result;
     }
-    if (cornerBudget < outline.size()) break;
   }
   return result;
 }

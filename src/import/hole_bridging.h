@@ -29,10 +29,12 @@ struct PartOutline {
 };
 
 // The outline of `part`: its exterior with every hole joined by a bridge, started at the
-// exterior's first corner unless another first corner is needed. When no choice tried
-// gives covering caps, the first choice is handed back with capsCovered false; a hole
-// that no bridge reaches is left out then (an invalid part: a hole outside its
-// exterior, or crossing it).
+// exterior's first corner unless another first corner is needed. Tries, until the caps
+// cover it: four orders of joining the holes, for each the first bridge of every hole
+// and then other bridges of one hole at a time, for each a few first corners. When no
+// choice tried gives covering caps, the first choice is handed back with capsCovered
+// false; a hole that no bridge reaches is left out then (an invalid part: a hole outside
+// its exterior, or crossing it).
 PartOutline OutlineOfPart(const PolygonPart& part, CapCoverage& coverage);
 
 // A bridge from corner `holeCorner` of hole `hole` to position `outlinePosition` of the

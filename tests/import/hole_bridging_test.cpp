@@ -77,6 +77,14 @@ const PartCase PartCases[] = {
     {"HoleTouchingAReflexExteriorCorner",
      {{{0, 0}, {0, 30}, {40, 30}, {40, 0}, {20, 10}}, {Diamond(20, 15, 5)}}},
     {"HolesTouchingEachOther", {Box(0, 0, 40, 30), {Diamond(15, 15, 5), Diamond(25, 15, 5)}}},
+    // Two holes touching at a corner where their sides run on in line, one of them
+    // touching the exterior too: no bridges joined from the west give complete caps.
+    {"HolesTouchingInLineAndTheExterior",
+     {Box(0, 0, 30, 40), {Diamond(15, 25, 5), Diamond(25, 25, 5)}}},
+    {"EightHolesSomeTouchingTheExterior",
+     {Box(0, 0, 50, 20),
+      {Diamond(5, 5, 4), Diamond(5, 15, 4), Diamond(15, 5, 3), Diamond(15, 15, 4),
+       Diamond(25, 15, 1), HoleBox(31, 3, 37, 8), Diamond(35, 15, 5), Diamond(45, 15, 4)}}},
     {"ThreeHolesInARow",
      {Box(0, 0, 50, 30), {Diamond(15, 15, 5), Diamond(25, 15, 5), Diamond(35, 15, 5)}}},
     // Both holes lie nearest to the exterior corner (0, 0): two bridges may share it.
