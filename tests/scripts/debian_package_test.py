@@ -20,7 +20,7 @@ from pathlib import Path
 NoDisplayStatus = 147
 Doc = "usr/share/doc/outline-extrude"
 Commands = ("outline-extrude", "outline-extrude-batch", "outline-extrude-check",
-            "outline-extrude-with-display")
+            "outline-extrude-import", "outline-extrude-with-display")
 CopyrightFormat = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 
@@ -47,7 +47,7 @@ class DebianPackageTest(unittest.TestCase):
     def test_depends_on_the_vtk_runtime(self):
         depends = [d.strip().split()[0]
                    for d in run("dpkg-deb", "-f", self.package, "Depends").split(",")]
-        for package in ("libvtk9.1", "libx11-6", "libstdc++6", "libc6"):
+        for package in ("libvtk9.1", "libgdal32", "libx11-6", "libstdc++6", "libc6"):
             self.assertIn(package, depends)
         self.assertNotIn("libvtk9-dev", depends)
 
