@@ -102,10 +102,18 @@ class OptionReading {
     if (!attached && specs_[use.option].value == OptionSpec::NameValue && text.size() > 1 &&
         text[0] == '-') {
       const std::string option(text);
-      return spelling + " needs a value before " + option + " (" + spelling + "=" + option +
+      return spelling + " needs a value before " + option + " (" + AttachedForm(use, option) +
              " names a file " + option + ")";
     }
     return Accept(spelling, std::string(text), use);
+  }
+
+  // The option with `value` in its own argument: "--name=VALUE", or "-xVALUE" for an
+  // option without a long name.
+  std::string AttachedForm(const OptionUse& use, const std::string& value) const {
+    const OptionSpec& spec = specs_[use.option];
+    if (spec.longName) return std::string("--") + spec.longName + "=" + value;
+    return std::string{'-', spec.shortName} + value;
   }
 
   static std::string Accept(const std::string& spelling, std::string value, OptionUse& use) {

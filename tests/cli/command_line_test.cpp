@@ -18,7 +18,7 @@ namespace {
 enum Option : std::size_t { Verbose, Jobs, List, Help };
 const std::vector<OptionSpec> Specs = {{"verbose", 'v'},
                                        {"jobs", 'j', OptionSpec::AnyValue},
-                                       {"list", 0, OptionSpec::NameValue},
+                                       {"list", 'l', OptionSpec::NameValue},
                                        {"help", 'h'}};
 
 struct LineCase {
@@ -71,6 +71,13 @@ const LineCase LineCases[] = {
      {},
      {},
      "--list needs a value before -v (--list=-v names a file -v)"},
+    // The hint names the long form: "-l=-v" would name the file "=-v".
+    {"NameForgottenAfterTheShortName",
+     {"-l", "-v", "a"},
+     Anywhere,
+     {},
+     {},
+     "-l needs a value before -v (--list=-v names a file -v)"},
     {"UnknownOptionBeforeTheCommand", {"-x", "ls"}, AfterOptions, {}, {}, "unknown option -x"},
     {"StopsAtTheFirstRefusal", {"-v", "-x", "-y"}, Anywhere, {"-v="}, {}, "unknown option -x"},
 };
