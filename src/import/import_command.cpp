@@ -1,5 +1,6 @@
 #include "import/import_command.h"
 
+#include "cli/command_output.h"
 #include "import/cap_coverage.h"
 #include "import/feature_values.h"
 #include "import/gdal_messages.h"
@@ -26,11 +27,9 @@ namespace {
 
 constexpr const char* CommandName = "outline-extrude-import";
 
-// "outline-extrude-import: SUBJECT: WHAT", one line; the subject is escaped here.
+// "outline-extrude-import: SUBJECT: WHAT", one line, escaped.
 void ReportProblem(std::FILE* err, const std::string& subject, const std::string& what) {
-  const std::string line =
-      std::string(CommandName) + ": " + PrintableText(subject) + ": " + PrintableText(what) + "\n";
-  std::fputs(line.c_str(), err);
+  cli::PrintMessage(err, CommandName, subject + ": " + what);
 }
 
 struct OpenSource {
@@ -312,14 +311,14 @@ int RunOutlineExtrudeImport(int argc, const char* const argv[], std::FILE* out, 
   const ParsedImportOptions parsed =
       ParseImportOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   if (!parsed.options) {
-    std::fputs((std::string(CommandName) + ": " + PrintableText(parsed.error) + "\n").c_str(), err);
+    cli::PrintUsageError(err, CommandName, parsed.error);
     return ImportFailed;
   }
   const ImportOptions& options = *parsed.options;
   if (options.help) {
     std::fputs(ImportUsage().c_str(), out);
   } else if (options.version) {
-    std::fprintf(out, "%s %s\n", CommandName, OUTLINE_EXTRUDE_VERSION);
+    std::fputs(cli::VersionText(CommandName).c_str(), out);
   }
   int status = ImportClean;
   if (!options.help && !options.version) {

@@ -1,47 +1,51 @@
 #include "import/import_options.h"
 
+#include "cli/command_line.h"
 #include "input/number_syntax.h"
 #include "input/table_format.h"
 
-#include <getopt.h>
-
 #include <cmath>
+#include <iterator>
 
 namespace outline_extrude::import {
 
 namespace {
 
-enum OptionCode : int {
-  OptionTo = 256,
-  OptionFrom,
-  OptionOrigin,
-  OptionHeight,
-  OptionBase,
-  OptionLevels,
-  OptionLevelHeight,
-  OptionColour,
-  OptionRoofColour,
-  OptionGroup,
-  OptionVersion,
+// The options, in the order of Option; "color" and "roof-color" are spellings of the
+// colours.
+enum Option : std::size_t {
+  OutputOption,
+  ToOption,
+  FromOption,
+  OriginOption,
+  HeightOption,
+  BaseOption,
+  LevelsOption,
+  LevelHeightOption,
+  ColourOption,
+  ColorOption,
+  RoofColourOption,
+  RoofColorOption,
+  GroupOption,
+  HelpOption,
+  VersionOption,
 };
-
-constexpr option LongOptions[] = {
-    {"output", required_argument, nullptr, 'o'},
-    {"to", required_argument, nullptr, OptionTo},
-    {"from", required_argument, nullptr, OptionFrom},
-    {"origin", required_argument, nullptr, OptionOrigin},
-    {"height", required_argument, nullptr, OptionHeight},
-    {"base", required_argument, nullptr, OptionBase},
-    {"levels", required_argument, nullptr, OptionLevels},
-    {"level-height", required_argument, nullptr, OptionLevelHeight},
-    {"colour", required_argument, nullptr, OptionColour},
-    {"color", required_argument, nullptr, OptionColour},
-    {"roof-colour", required_argument, nullptr, OptionRoofColour},
-    {"roof-color", required_argument, nullptr, OptionRoofColour},
-    {"group", required_argument, nullptr, OptionGroup},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, OptionVersion},
-    {nullptr, 0, nullptr, 0},
+constexpr cli::OptionSpec Options[] = {
+    {"output", 'o', cli::OptionSpec::NameValue},
+    {"to", 0, cli::OptionSpec::AnyValue},
+    {"from", 0, cli::OptionSpec::AnyValue},
+    {"origin", 0, cli::OptionSpec::AnyValue},
+    {"height", 0, cli::OptionSpec::AnyValue},
+    {"base", 0, cli::OptionSpec::AnyValue},
+    {"levels", 0, cli::OptionSpec::AnyValue},
+    {"level-height", 0, cli::OptionSpec::AnyValue},
+    {"colour", 0, cli::OptionSpec::AnyValue},
+    {"color", 0, cli::OptionSpec::AnyValue},
+    {"roof-colour", 0, cli::OptionSpec::AnyValue},
+    {"roof-color", 0, cli::OptionSpec::AnyValue},
+    {"group", 0, cli::OptionSpec::AnyValue},
+    {"help", 'h'},
+    {"version", 0},
 };
 
 // A height: a number of metres when the whole value reads as one, a field name otherwise.
@@ -68,57 +72,50 @@ int HexValue(char c) {
   return (c >= 'a' && c <= 'f' ? c - 'a' : c - 'A') + 10;
 }
 
-// The option as the user wrote it, for a message: "--heigth", "-x". A long option is
-// named by its text; a short one by its character.
-std::string WrittenOption(const std::vector<char*>& argv) {
-  const std::string written = argv[static_cast<std::size_t>(optind - 1)];
-  if (written.compare(0, 2, "--") == 0) return written.substr(0, written.find('='));
-  if (optopt > 0 && optopt < OptionTo) return std::string("-") + static_cast<char>(optopt);
-  return written;
+// A colour option's value: "#..." is a colour, anything else a field name.
+std::optional<ColourSource> ColourFrom(const std::string& value) {
+  if (value[0] != '#') return ColourSource{value, {}};
+  const std::optional<std::array<int, 3>> rgb = ParseColour(value);
+  if (!rgb) return std::nullopt;
+  return ColourSource{"", *rgb};
 }
 
-// The option's name in a message about its value: its long name.
-std::string OptionName(int code) {
-  for (const option& entry : LongOptions) {
-    if (entry.name && entry.val == code) return std::string("--") + entry.name;
-  }
-  return "";
-}
-
-// Applies one option with its value; the reason it cannot be taken, or empty.
-std::string Apply(int code, const std::string& value, ImportOptions& options) {
-  if (value.empty()) return "needs a value";
-  switch (code) {
-    case 'o': options.table = value; break;
-    case OptionTo: options.targetCrs = value; break;
-    case OptionFrom: options.sourceCrs = value; break;
-    case OptionOrigin:
+// Takes one option into `options`; the reason it is refused, or empty.
+std::string TakeOption(const cli::OptionUse& use, ImportOptions& options) {
+  const std::string& value = use.value;
+  switch (use.option) {
+    case OutputOption: options.table = value; break;
+    case ToOption: options.targetCrs = value; break;
+    case FromOption: options.sourceCrs = value; break;
+    case OriginOption:
       options.origin = OriginFrom(value);
-      if (!options.origin) return "needs X,Y in the target CRS, not '" + value + "'";
+      if (!options.origin)
+        return use.spelling + " needs X,Y in the target CRS, not '" + value + "'";
       break;
-    case OptionHeight: options.height = HeightFrom(value); break;
-    case OptionBase: options.base = HeightFrom(value); break;
-    case OptionLevels: options.levelsField = value; break;
-    case OptionLevelHeight: {
+    case HeightOption: options.height = HeightFrom(value); break;
+    case BaseOption: options.base = HeightFrom(value); break;
+    case LevelsOption: options.levelsField = value; break;
+    case LevelHeightOption: {
       const std::optional<double> metres = ParseWholeReal(value);
-      if (!metres || !(*metres > 0)) return "needs a number of metres above 0, not '" + value + "'";
+      if (!metres || !(*metres > 0)) {
+        return use.spelling + " needs a number of metres above 0, not '" + value + "'";
+      }
       options.levelHeight = *metres;
       break;
     }
-    case OptionColour:
-    case OptionRoofColour: {
-      // "#..." is a colour, anything else a field name.
-      ColourSource colour{value, {}};
-      if (value[0] == '#') {
-        const std::optional<std::array<int, 3>> rgb = ParseColour(value);
-        if (!rgb) return "needs a field name or #RRGGBB, not '" + value + "'";
-        colour = {"", *rgb};
-      }
-      (code == OptionColour ? options.colour : options.roofColour) = colour;
+    case ColourOption:
+    case ColorOption:
+    case RoofColourOption:
+    case RoofColorOption: {
+      const std::optional<ColourSource> colour = ColourFrom(value);
+      if (!colour) return use.spelling + " needs a field name or #RRGGBB, not '" + value + "'";
+      const bool roof = use.option == RoofColourOption || use.option == RoofColorOption;
+      (roof ? options.roofColour : options.colour) = colour;
       break;
     }
-    case OptionGroup: options.groupField = value; break;
-    default: break;
+    case GroupOption: options.groupField = value; break;
+    case HelpOption: options.help = true; break;
+    case VersionOption: options.version = true; break;
   }
   return "";
 }
@@ -165,32 +162,21 @@ std::optional<std::array<int, 3>> ParseColour(const std::string& text) {
 }
 
 ParsedImportOptions ParseImportOptions(const std::vector<std::string>& arguments) {
-  // getopt_long permutes the pointers it is given, never the text they point to.
-  std::vector<char*> argv{const_cast<char*>("outline-extrude-import")};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(argv.size() - 1);
-
+  std::vector<const char*> argv = {"outline-extrude-import"};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  const cli::CommandLine commandLine =
+      cli::ReadCommandLine(static_cast<int>(argv.size()), argv.data(),
+                           {std::begin(Options), std::end(Options)}, cli::OperandPlace::Anywhere);
+  // The options read stand before the one refused: the first refusal is told.
   ImportOptions options;
-  optind = 0;  // a fresh scan, also when called again in one process
-  opterr = 0;  // our own messages
-  int code = 0;
-  while ((code = getopt_long(argc, argv.data(), ":o:h", LongOptions, nullptr)) != -1) {
-    if (code == '?') return Failure("unknown option " + WrittenOption(argv) + " (see --help)");
-    if (code == ':') return Failure(WrittenOption(argv) + " needs a value");
-    if (code == 'h') {
-      options.help = true;
-    } else if (code == OptionVersion) {
-      options.version = true;
-    } else {
-      const std::string problem = Apply(code, optarg, options);
-      if (!problem.empty()) return Failure(OptionName(code) + " " + problem);
-    }
+  for (const cli::OptionUse& use : commandLine.options) {
+    const std::string error = TakeOption(use, options);
+    if (!error.empty()) return Failure(error);
   }
-  for (int k = optind; k < argc; ++k)
-    options.sources.emplace_back(argv[static_cast<std::size_t>(k)]);
+  if (!commandLine.error.empty()) return Failure(commandLine.error);
+  options.sources = commandLine.operands;
   if (options.sources.empty() && !options.help && !options.version) {
-    return Failure("no source named (see --help)");
+    return Failure("no source named");
   }
   return {options, ""};
 }

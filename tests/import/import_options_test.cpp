@@ -50,8 +50,13 @@ const OptionsCase OptionsCases[] = {
        return o.colour->field.empty() && o.colour->rgb == std::array<int, 3>{160, 176, 192};
      }},
     {"ColourField",
-     {"a", "--roof-color", "roof"},
+     {"a", "--roof-colour", "roof"},
      [](const ImportOptions& o) { return !o.colour && o.roofColour->field == "roof"; }},
+    {"AmericanSpellings",
+     {"a", "--color=#000001", "--roof-color", "roof"},
+     [](const ImportOptions& o) {
+       return o.colour->rgb == std::array<int, 3>{0, 0, 1} && o.roofColour->field == "roof";
+     }},
     {"Origin",
      {"a", "--origin", "500000,6650000.5"},
      [](const ImportOptions& o) { return o.origin->x == 500000 && o.origin->y == 6650000.5; }},
@@ -86,13 +91,16 @@ struct RefusedCase {
 void PrintTo(const RefusedCase& refused, std::ostream* out) { *out << refused.name; }
 
 const RefusedCase RefusedCases[] = {
-    {"UnknownLongOption", {"a", "--heigth", "h"}, "unknown option --heigth (see --help)"},
-    {"UnknownShortOption", {"a", "-x"}, "unknown option -x (see --help)"},
+    {"UnknownLongOption", {"a", "--heigth", "h"}, "unknown option --heigth"},
+    {"UnknownShortOption", {"a", "-x"}, "unknown option -x"},
     {"MissingValueAtTheEnd", {"a", "--height"}, "--height needs a value"},
     {"MissingTable", {"a", "-o"}, "-o needs a value"},
+    {"TableNameLooksLikeAnOption",
+     {"a", "-o", "--height"},
+     "-o needs a value before --height (--output=--height names a file --height)"},
     {"EmptyValue", {"a", "--base="}, "--base needs a value"},
-    {"ValueForAFlag", {"a", "--help=yes"}, "unknown option --help (see --help)"},
-    {"NoSource", {"--height", "h"}, "no source named (see --help)"},
+    {"ValueForAFlag", {"a", "--help=yes"}, "--help takes no value"},
+    {"NoSource", {"--height", "h"}, "no source named"},
     {"LevelHeightZero",
      {"a", "--level-height", "0"},
      "--level-height needs a number of metres above 0, not '0'"},
