@@ -6,6 +6,7 @@
 #include "check/json_report.h"
 
 #include "support/case_names.h"
+#include "support/command_run.h"
 #include "support/run_program.h"
 #include "support/scratch_directory.h"
 
@@ -35,37 +36,8 @@ const std::string ExamplesFolder = DataFolder + "/../../examples";
 
 std::string Fixture(const std::string& name) { return DataFolder + "/" + name; }
 
-// What the command printed and returned.
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ContentsOf(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-    text.append(buffer, got);
-  }
-  std::fclose(file);
-  return text;
-}
-
-// Runs the command with `arguments` after its name; returns its status.
-int RunCheckOn(std::vector<std::string> arguments, std::FILE* out, std::FILE* err) {
-  arguments.insert(arguments.begin(), "outline-extrude-check");
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  return RunOutlineExtrudeCheck(static_cast<int>(argv.size()), argv.data(), out, err);
-}
-
-CommandRun RunCheck(const std::vector<std::string>& arguments) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = RunCheckOn(arguments, out, err);
-  return {status, ContentsOf(out), ContentsOf(err)};
+CommandRun RunCheck(const std::vector<std::string>& arguments, std::FILE* out = nullptr) {
+  return RunCommand(RunOutlineExtrudeCheck, "outline-extrude-check", arguments, out);
 }
 
 // One fixture and the finding it shows.
@@ -240,10 +212,9 @@ TEST(TableCheckTest, FullStandardOutputExitsTwo) {
     SCOPED_TRACE(lost.name);
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
-    std::FILE* err = std::tmpfile();
-    EXPECT_EQ(RunCheckOn(lost.arguments, full, err), CheckUnusable);
-    std::fclose(full);
-    EXPECT_EQ(ContentsOf(err), "outline-extrude-check: standard output: No space left on device\n");
+    const CommandRun run = RunCheck(lost.arguments, full);
+    EXPECT_EQ(run.status, CheckUnusable);
+    EXPECT_EQ(run.err, "outline-extrude-check: standard output: No space left on device\n");
   }
 }
 

@@ -7,6 +7,7 @@
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
 #include "support/case_names.h"
+#include "support/command_run.h"
 #include "support/file_contents.h"
 #include "support/gis_fixtures.h"
 #include "support/run_program.h"
@@ -27,30 +28,8 @@
 namespace outline_extrude::import {
 namespace {
 
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ContentsOf(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-    text.append(buffer, got);
-  }
-  std::fclose(file);
-  return text;
-}
-
-CommandRun RunImport(std::vector<std::string> arguments, std::FILE* out = std::tmpfile()) {
-  arguments.insert(arguments.begin(), "outline-extrude-import");
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  std::FILE* err = std::tmpfile();
-  const int status = RunOutlineExtrudeImport(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {status, ContentsOf(out), ContentsOf(err)};
+CommandRun RunImport(const std::vector<std::string>& arguments, std::FILE* out = nullptr) {
+  return RunCommand(RunOutlineExtrudeImport, "outline-extrude-import", arguments, out);
 }
 
 // Near Oslo, 59.9 degrees north: a degree of longitude is about 55.8 km, of latitude 111 km.
