@@ -159,4 +159,21 @@ CommandLine ReadCommandLine(int argc, const char* const argv[],
   return commandLine;
 }
 
+std::vector<std::string> TakeOptions(const std::vector<std::string>& arguments,
+                                     const std::vector<OptionSpec>& specs, OperandPlace place,
+                                     const std::function<std::string(const OptionUse&)>& take,
+                                     std::string& error) {
+  std::vector<const char*> argv = {""};  // the command's name: getopt_long prints nothing
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  CommandLine commandLine =
+      ReadCommandLine(static_cast<int>(argv.size()), argv.data(), specs, place);
+  for (const OptionUse& use : commandLine.options) {
+    error = take(use);
+    if (!error.empty()) return {};
+  }
+  error = commandLine.error;
+  if (!error.empty()) return {};
+  return std::move(commandLine.operands);
+}
+
 }  // namespace outline_extrude::cli

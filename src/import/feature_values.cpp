@@ -107,14 +107,22 @@ double FeatureValueReader::Top(const OGRFeature& feature, double base,
   return SinglePrecision(base + DefaultHeight);
 }
 
-std::optional<double> FeatureValueReader::ReadReal(
-    const OGRFeature& feature, AttributeKind kind,
-    std::vector<DefaultedAttribute>& defaulted) const {
+std::optional<int> FeatureValueReader::SetField(const OGRFeature& feature, AttributeKind kind,
+                                                std::vector<DefaultedAttribute>& defaulted) const {
   const int index = fieldIndex_[static_cast<std::size_t>(kind)];
   if (index < 0 || !feature.IsFieldSetAndNotNull(index)) {
     defaulted.push_back({kind, ""});
     return std::nullopt;
   }
+  return index;
+}
+
+std::optional<double> FeatureValueReader::ReadReal(
+    const OGRFeature& feature, AttributeKind kind,
+    std::vector<DefaultedAttribute>& defaulted) const {
+  const std::optional<int> found = SetField(feature, kind, defaulted);
+  if (!found) return std::nullopt;
+  const int index = *found;
   std::optional<double> value;
   switch (feature.GetFieldDefnRef(index)->GetType()) {
     case OFTInteger:
@@ -131,11 +139,9 @@ std::optional<double> FeatureValueReader::ReadReal(
 std::optional<std::array<int, 3>> FeatureValueReader::ReadColour(
     const OGRFeature& feature, AttributeKind kind,
     std::vector<DefaultedAttribute>& defaulted) const {
-  const int index = fieldIndex_[static_cast<std::size_t>(kind)];
-  if (index < 0 || !feature.IsFieldSetAndNotNull(index)) {
-    defaulted.push_back({kind, ""});
-    return std::nullopt;
-  }
+  const std::optional<int> found = SetField(feature, kind, defaulted);
+  if (!found) return std::nullopt;
+  const int index = *found;
   const std::string text = feature.GetFieldAsString(index);
   const std::optional<std::array<int, 3>> colour = ParseColour(Trimmed(text));
   if (!colour) defaulted.push_back({kind, text});
@@ -144,11 +150,9 @@ std::optional<std::array<int, 3>> FeatureValueReader::ReadColour(
 
 std::optional<std::int32_t> FeatureValueReader::ReadGroup(
     const OGRFeature& feature, std::vector<DefaultedAttribute>& defaulted) const {
-  const int index = fieldIndex_[AttributeGroup];
-  if (index < 0 || !feature.IsFieldSetAndNotNull(index)) {
-    defaulted.push_back({AttributeGroup, ""});
-    return std::nullopt;
-  }
+  const std::optional<int> found = SetField(feature, AttributeGroup, defaulted);
+  if (!found) return std::nullopt;
+  const int index = *found;
   std::optional<std::int32_t> group;
   switch (feature.GetFieldDefnRef(index)->GetType()) {
     case OFTInteger:

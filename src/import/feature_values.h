@@ -69,6 +69,10 @@ class FeatureValueReader {
                  std::vector<DefaultedAttribute>& defaulted) const;
 
  private:
+  // The index of the field of `kind` when `feature` holds a value there; none, with the
+  // attribute appended to `defaulted`, when the field is missing, unset or null.
+  std::optional<int> SetField(const OGRFeature& feature, AttributeKind kind,
+                              std::vector<DefaultedAttribute>& defaulted) const;
   // The value of a height field of `feature`, or none with `defaulted` told why.
   std::optional<double> ReadReal(const OGRFeature& feature, AttributeKind kind,
                                  std::vector<DefaultedAttribute>& defaulted) const;

@@ -162,19 +162,12 @@ std::optional<std::array<int, 3>> ParseColour(const std::string& text) {
 }
 
 ParsedImportOptions ParseImportOptions(const std::vector<std::string>& arguments) {
-  std::vector<const char*> argv = {"outline-extrude-import"};
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  const cli::CommandLine commandLine =
-      cli::ReadCommandLine(static_cast<int>(argv.size()), argv.data(),
-                           {std::begin(Options), std::end(Options)}, cli::OperandPlace::Anywhere);
-  // The options read stand before the one refused: the first refusal is told.
   ImportOptions options;
-  for (const cli::OptionUse& use : commandLine.options) {
-    const std::string error = TakeOption(use, options);
-    if (!error.empty()) return Failure(error);
-  }
-  if (!commandLine.error.empty()) return Failure(commandLine.error);
-  options.sources = commandLine.operands;
+  std::string error;
+  options.sources = cli::TakeOptions(
+      arguments, {std::begin(Options), std::end(Options)}, cli::OperandPlace::Anywhere,
+      [&options](const cli::OptionUse& use) { return TakeOption(use, options); }, error);
+  if (!error.empty()) return Failure(error);
   if (options.sources.empty() && !options.help && !options.version) {
     return Failure("no source named");
   }

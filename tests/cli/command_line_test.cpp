@@ -121,6 +121,25 @@ TEST(ReadCommandLine, SecondCommandLineStartsAfresh) {
   EXPECT_EQ(read.operands, std::vector<std::string>{"t.csv"});
 }
 
+// The options read before a refused one are taken first: a value refused by the command
+// is told before the reading's own refusal further on.
+TEST(TakeOptions, TellsTheFirstRefusal) {
+  std::vector<std::string> taken;
+  const auto take = [&taken](const OptionUse& use) {
+    taken.push_back(use.spelling);
+    return use.option == Jobs && use.value == "0" ? "-j needs a number above 0" : "";
+  };
+  std::string error;
+  EXPECT_EQ(TakeOptions({"a", "-v", "-j", "2", "b"}, Specs, Anywhere, take, error),
+            (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(taken, (std::vector<std::string>{"-v", "-j"}));
+  EXPECT_TRUE(TakeOptions({"-j", "0", "-x"}, Specs, Anywhere, take, error).empty());
+  EXPECT_EQ(error, "-j needs a number above 0");
+  TakeOptions({"-j", "1", "-x"}, Specs, Anywhere, take, error);
+  EXPECT_EQ(error, "unknown option -x");
+}
+
 }  // namespace
 
 }  // namespace outline_extrude::cli
