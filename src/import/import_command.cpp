@@ -11,9 +11,11 @@
 #include "import/table_file.h"
 #include "names/output_names.h"
 #include "names/printable_text.h"
+#include "processes/stop_signals.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -147,12 +149,21 @@ std::optional<OGREnvelope> LayerExtent(OGRLayer& layer) {
   return std::nullopt;
 }
 
-// Writes one table from its layers; its exit status.
+// Writes one table from its layers; its exit status. Once a stop signal waits, it
+// writes and reports nothing more (Stopped()).
 class TableImport {
  public:
   TableImport(const ImportOptions& options, const std::optional<OGRSpatialReference>& fromCrs,
-              GdalMessages& messages, std::FILE* out, std::FILE* err)
-      : options_(options), fromCrs_(fromCrs), messages_(messages), out_(out), err_(err) {}
+              const processes::StopSignals& stopSignals, GdalMessages& messages, std::FILE* out,
+              std::FILE* err)
+      : options_(options),
+        fromCrs_(fromCrs),
+        stopSignals_(stopSignals),
+        messages_(messages),
+        out_(out),
+        err_(err) {}
+
+  bool Stopped() const { return stopped_; }
 
   int Run(const TablePlan& plan) {
     std::vector<std::optional<OGRSpatialReference>> crses;
@@ -178,6 +189,8 @@ class TableImport {
       reports.emplace_back(plan.layers[k].subject, out_);
       status = std::max(status, ImportOne(plan.layers[k], crses[k], *frame, table, reports.back(),
                                           tableFeatureCount));
+      // Stopped: the temporary table goes with `table`, the earlier table stays.
+      if (stopped_) return status;
     }
     std::string written;
     if (status == ImportFailed) {
@@ -216,12 +229,14 @@ class TableImport {
                       AttributeNames[kind] + " takes the default");
     }
     const LayerImport import{*entry.layer, values,    transformation.get(), frame.Origin(), table,
-                             report,       coverage_, tableFeatureCount};
-    if (!ImportLayer(import, error)) {
-      return Fail(entry.subject,
-                  "reading stopped (" + error + "): " + table.Path() + " is not written");
+                             report,       coverage_, tableFeatureCount,    stopSignals_};
+    switch (ImportLayer(import, error)) {
+      case LayerEnd::Read: return ImportClean;
+      case LayerEnd::Stopped: stopped_ = true; return ImportClean;
+      case LayerEnd::Failed: break;
     }
-    return ImportClean;
+    return Fail(entry.subject,
+                "reading stopped (" + error + "): " + table.Path() + " is not written");
   }
 
   int Fail(const std::string& subject, const std::string& what) {
@@ -231,10 +246,12 @@ class TableImport {
 
   const ImportOptions& options_;
   const std::optional<OGRSpatialReference>& fromCrs_;
+  const processes::StopSignals& stopSignals_;
   GdalMessages& messages_;
   std::FILE* out_;
   std::FILE* err_;
   CapCoverage coverage_;
+  bool stopped_ = false;
 };
 
 // Checks what the sources alone cannot tell: the table's name and the --from CRS.
@@ -254,7 +271,8 @@ bool CheckOptions(const ImportOptions& options, std::optional<OGRSpatialReferenc
   return true;
 }
 
-int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
+int Import(const ImportOptions& options, const processes::StopSignals& stopSignals, std::FILE* out,
+           std::FILE* err) {
   std::optional<OGRSpatialReference> fromCrs;
   if (!CheckOptions(options, fromCrs, err)) return ImportFailed;
   GDALAllRegister();
@@ -274,11 +292,21 @@ int Import(const ImportOptions& options, std::FILE* out, std::FILE* err) {
     ReportProblem(err, options.table, "is a source: it is not overwritten");
     return ImportFailed;
   }
-  TableImport tableImport(options, fromCrs, messages, out, err);
+  TableImport tableImport(options, fromCrs, stopSignals, messages, out, err);
   for (const TablePlan& plan : PlanTables(options, sources, err, status)) {
     if (!plan.layers.empty()) status = std::max(status, tableImport.Run(plan));
+    if (tableImport.Stopped()) break;
   }
   return status;
+}
+
+// Ends the process by `signalNumber` as the signal would have, once the report so far is
+// out; returns when it is 0 (no stop signal came).
+void EndByStopSignal(int signalNumber, std::FILE* out) {
+  if (signalNumber == 0) return;
+  std::fflush(out);
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
 }
 
 bool IsNameCharacter(char c) {
@@ -322,12 +350,16 @@ int RunOutlineExtrudeImport(int argc, const char* const argv[], std::FILE* out, 
   }
   int status = ImportClean;
   if (!options.help && !options.version) {
+    // SIGINT, SIGTERM and SIGHUP are taken between features, so that the table being
+    // written is removed, and the earlier one left, before the signal ends the process.
+    processes::StopSignals stopSignals({SIGINT, SIGTERM, SIGHUP});
     try {
-      status = Import(options, out, err);
+      status = Import(options, stopSignals, out, err);
     } catch (const std::bad_alloc&) {
       ReportProblem(err, CommandName, "out of memory");
       status = ImportFailed;
     }
+    EndByStopSignal(stopSignals.Restore(), out);
   }
   if (std::fflush(out) != 0 || std::ferror(out)) {
     ReportProblem(err, "standard output", "cannot be written");

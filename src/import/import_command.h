@@ -1,7 +1,9 @@
 // The outline-extrude-import command: options, the sources named on the command line,
 // the tables they become (one per source layer in the current folder, or one for all
 // with -o), the report of each layer on standard output and a one-line message on
-// standard error for each source or table that fails. Decides the exit status.
+// standard error for each source or table that fails. Decides the exit status; a stop
+// signal (SIGINT, SIGTERM, SIGHUP) ends the process by that signal between two features,
+// the table in progress left unwritten.
 #pragma once
 
 #include <cstdio>

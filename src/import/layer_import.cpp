@@ -112,11 +112,12 @@ class FeatureImport {
 
 }  // namespace
 
-bool ImportLayer(const LayerImport& import, std::string& error) {
+LayerEnd ImportLayer(const LayerImport& import, std::string& error) {
   FeaturePartReader parts(import.transformation, import.origin);
   import.layer.ResetReading();
   std::int64_t featureNumber = 0;
   for (;;) {
+    if (import.stopSignals.IsStopPending()) return LayerEnd::Stopped;
     // A feature that ends the layer with a failure ends reading there.
     CPLErrorReset();
     const OGRFeatureUniquePtr feature(import.layer.GetNextFeature());
@@ -127,9 +128,9 @@ bool ImportLayer(const LayerImport& import, std::string& error) {
   }
   if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
     error = CPLGetLastErrorMsg();
-    return false;
+    return LayerEnd::Failed;
   }
-  return true;
+  return LayerEnd::Read;
 }
 
 }  // namespace outline_extrude::import

@@ -3,8 +3,7 @@
 // empty line between outlines, every number one that the reader reads back to the same
 // single-precision value. Written under a hidden temporary name in the table's own
 // folder (".NAME.XXXXXX.csv") and renamed onto the name only once complete, so that a
-// failed import leaves the earlier table as it was. An interrupted import can leave
-// the temporary file behind.
+// failed or stopped import leaves the earlier table as it was.
 #pragma once
 
 #include "import/cap_coverage.h"

@@ -1,6 +1,7 @@
 // The import command end to end: sources made with GDAL itself (GeoJSON written here,
 // the same source converted by ogr2ogr into a Shapefile and a GeoPackage), imported
-// in-process; the tables read back by the converter's own reader and checker.
+// in-process (in a child process where a signal stops it); the tables read back by the
+// converter's own reader and checker.
 #include "import/import_command.h"
 
 #include "check/table_check.h"
@@ -21,9 +22,13 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 namespace outline_extrude::import {
 namespace {
@@ -423,6 +428,43 @@ TEST_F(ImportTest, TheEarlierTableStaysWhenNoOutlineIsRead) {
       << run.out;
   EXPECT_EQ(ReadFile(table), "earlier\n");
   EXPECT_EQ(scratch_.RegularFiles(), (std::set<std::string>{"points.geojson", "table.csv"}));
+}
+
+// SIGTERM, SIGINT or SIGHUP in the middle of a table: the importer ends by that signal,
+// its temporary table is removed and the table of an earlier run stays whole.
+TEST_F(ImportTest, SignalWhileImportingLeavesNoTemporaryTableAndTheEarlierTable) {
+  std::vector<SourceFeature> blocks;  // 8,000 blocks with two courtyards each
+  for (int k = 0; k < 8000; ++k) {
+    const double east = (k % 200) * 70.0;
+    const double north = (k / 200) * 50.0;
+    blocks.push_back({PolygonJson({Rectangle(east, north, 60, 40, false),
+                                   Rectangle(east + 10, north + 10, 15, 20, true),
+                                   Rectangle(east + 35, north + 10, 15, 20, true)})});
+  }
+  const std::string source = Source("blocks.geojson", blocks);
+  const std::string table = scratch_.File("blocks.csv");
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    ASSERT_TRUE(WriteText(table, "earlier\n"));
+    ProgramRun inScratch;
+    inScratch.directory = scratch_.Path();
+    RunningProgram program(OUTLINE_EXTRUDE_IMPORT_EXECUTABLE, {source, "-o", table}, inScratch);
+    bool writing = false;  // the temporary table has begun to fill
+    for (int wait = 0; wait < 3000 && !writing; ++wait) {
+      for (const std::string& name : HiddenEntries(scratch_.Path())) {
+        std::error_code error;
+        writing = writing || std::filesystem::file_size(scratch_.Path() / name, error) > 0;
+      }
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(writing) << "the table was never begun";
+    kill(program.Pid(), signalNumber);
+    const ProgramResult result = program.Wait();
+
+    EXPECT_EQ(result.signal, signalNumber) << result.standardError;
+    EXPECT_TRUE(HiddenEntries(scratch_.Path()).empty());
+    EXPECT_EQ(ReadFile(table), "earlier\n");
+  }
 }
 
 TEST_F(ImportTest, ATableThatCannotBeWrittenFails) {
