@@ -3,14 +3,10 @@
 #include "mesh/cap_triangulation.h"
 
 #include <vtkCellArray.h>
-#include <vtkIdList.h>
-#include <vtkNew.h>
 #include <vtkPoints.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <numeric>
 
 namespace outline_extrude::check {
@@ -137,16 +133,16 @@ vtkIdType CapTriangleCount(const Outline& corners, vtkPoints* points, vtkCellArr
 
 CapCover BottomCapCover(vtkCellArray* capCells, vtkPoints* points) {
   CapCover cover;
-  vtkNew<vtkIdList> triangle;
   double positive = 0;
   double negative = 0;
   // Cells alternate bottom, top: the top cap is the bottom one's mirror.
   for (vtkIdType cell = 0; cell < capCells->GetNumberOfCells(); cell += 2) {
-    capCells->GetCellAtId(cell, triangle);
-    const double twiceArea =
-        TwiceTriangleArea(PlanOf(points, static_cast<std::int32_t>(triangle->GetId(0))),
-                          PlanOf(points, static_cast<std::int32_t>(triangle->GetId(1))),
-                          PlanOf(points, static_cast<std::int32_t>(triangle->GetId(2))));
+    vtkIdType size = 0;
+    const vtkIdType* ids = nullptr;
+    capCells->GetCellAtId(cell, size, ids);
+    const double twiceArea = TwiceTriangleArea(PlanOf(points, static_cast<std::int32_t>(ids[0])),
+                                               PlanOf(points, static_cast<std::int32_t>(ids[1])),
+                                               PlanOf(points, static_cast<std::int32_t>(ids[2])));
     (twiceArea > 0 ? positive : negative) += std::abs(twiceArea);
   }
   cover.twiceCovered = positive + negative;
@@ -177,9 +173,11 @@ PrecisionShift LargestPrecisionShift(const std::vector<Plan>& exactPositions) {
 }
 
 double SixSignificantDigits(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return std::strtod(text, nullptr);
+  if (value == 0 || !std::isfinite(value)) return value;
+  // Scaled so that the sixth digit is the units, rounded, scaled back: as "%g" prints
+  // it, but for the last bit, and without formatting text for every corner.
+  const double scale = std::pow(10.0, 5 - std::floor(std::log10(std::abs(value))));
+  return std::round(value * scale) / scale;
 }
 
 PrecisionShift LargestVtkTextShift(const Outline& corners, vtkPoints* points) {
