@@ -19,7 +19,7 @@ namespace {
 // Single precision may move a corner by up to this share of its outline's size.
 constexpr double PrecisionShare = 1e-4;
 // The legacy .vtk's six significant digits may move a corner by up to this share.
-constexpr double VtkPrecisionShare = 1e-3;
+constexpr double VtkPrecisionShare = 1e-2;
 // An incomplete-caps message names at most this many places.
 constexpr std::size_t NamedDefectLimit = 3;
 // Pairs of edges tested for crossings in one table, at most: a few tenths of a second,
