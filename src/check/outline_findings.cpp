@@ -149,7 +149,8 @@ class OutlineFindings {
         check.caps == CapState::Complete
             ? "its caps have all their triangles"
             : "its caps are incomplete (" + CapsFound(check.capTriangles, expected) + ")";
-    if (!folds) return state + " and overlap";
+    // Unfolded complete caps of a crossing outline cover some of it twice.
+    if (!folds) return check.caps == CapState::Complete ? state + " and overlap" : state;
     return state + " and fold over: a cap's triangles cover " + Number(cover.twiceCovered / 2) +
            " where the outline's area is " + Number(std::abs(twiceArea) / 2);
   }

@@ -86,6 +86,9 @@ const FindingCase FindingCases[] = {
      Severity::Warning, "self-crossing", "the edge from line 2 to 3 crosses the edge from line 4"},
     {"Star", "check_star.csv", 2, 0, Severity::Warning, "self-crossing",
      "its caps have all their triangles and fold over"},
+    // Wound twice, its caps add up to its area and only the crossing search finds it.
+    {"WoundTwice", "check_wound_twice.csv", 2, 0, Severity::Warning, "self-crossing",
+     "its caps have all their triangles and overlap; the edge from line 6 to 7 crosses"},
     {"UnitSquareAtAMillion", "check_far_unit_square.csv", 4, 0, Severity::Warning, "vtk-precision",
      "six significant digits, which move this corner by 1.41421 (the outline is "
      "1.41421 across)"},
