@@ -12,6 +12,7 @@
 #include "cli/command_output.h"
 #include "processes/child_process.h"
 #include "processes/private_display.h"
+#include "processes/shader_cache.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -212,6 +213,8 @@ bool Batch::ConvertTables(const std::vector<std::string>& tables) {
   }
   processes::PrivateDisplay display;
   if (!ProvideDisplay(display)) return false;
+  const std::string cacheNote = processes::ProvideShaderCache();
+  if (!cacheNote.empty()) Complain("note: " + cacheNote);
 
   const auto start = std::chrono::steady_clock::now();
   ProgressDisplay progress(STDERR_FILENO, isatty(STDERR_FILENO) == 1);
