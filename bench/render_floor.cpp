@@ -6,8 +6,9 @@
 // Its pictures match the program's byte for byte.
 // Every window opens a display connection of its own (the fresh-connection floor), or
 // with --shared-connection draws through one opened here for the whole run, as the
-// program does (the shared-connection floor). --phases prints the mean milliseconds of
-// each phase of a picture; --views K renders only the first K views.
+// program does (the shared-connection floor). --phases prints the mesh's triangles and
+// the mean milliseconds of each phase of a picture; --views K renders only the first K
+// views.
 // Usage: render_floor [--shared-connection] [--phases] [--views K] TABLE.csv OUTPUT_BASE
 
 #include "app/view_sweep.h"
@@ -90,11 +91,13 @@ void RenderPicture(const std::string& name, vtkPolyData* mesh, Display* display,
   ++phases.pictures;
 }
 
-void PrintPhases(const PhaseSeconds& phases) {
+// One line of word and figure pairs: the mesh's triangles, then each phase.
+void PrintPhases(const PhaseSeconds& phases, vtkIdType triangles) {
   const double perPicture = 1e3 / (phases.pictures > 0 ? phases.pictures : 1);
-  std::printf("window %.1f render %.1f capture %.1f encode %.1f teardown %.1f\n",
-              phases.window * perPicture, phases.render * perPicture, phases.capture * perPicture,
-              phases.encode * perPicture, phases.teardown * perPicture);
+  std::printf("triangles %lld window %.1f render %.1f capture %.1f encode %.1f teardown %.1f\n",
+              static_cast<long long>(triangles), phases.window * perPicture,
+              phases.render * perPicture, phases.capture * perPicture, phases.encode * perPicture,
+              phases.teardown * perPicture);
 }
 
 struct FloorOptions {
@@ -160,7 +163,7 @@ int RenderFloor(int argc, char** argv) {
     }
   }
   if (display) XCloseDisplay(display);
-  if (options.phases) PrintPhases(phases);
+  if (options.phases) PrintPhases(phases, mesh->GetNumberOfPolys());
   return 0;
 }
 
