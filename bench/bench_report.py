@@ -6,8 +6,10 @@ Usage: bench_report.py WORK REFERENCE_STATUS
 WORK is the folder scripts/bench filled: bench.json (Google Benchmark), earcut.txt,
 read-bytes.txt and read-cpu.txt (CPU seconds of a whole run reading the two-row table
 and of a one-triangle table's run, one pair a line),
-reference.txt, memory-N.txt and memory-time-N.txt, pairs.txt,
-floor-no-shader-cache.txt, load-start.txt and load-end.txt. REFERENCE_STATUS is the
+reference.txt, memory-N.txt and memory-time-N.txt, pairs.txt (whole run, fresh- and
+shared-connection floor, one round a line), phases-fresh.txt and phases-shared.txt,
+floor-no-shader-cache.txt, homeless-pairs.txt and homeless-no-cache.txt when measured,
+load-start.txt and load-end.txt. REFERENCE_STATUS is the
 exit status of cap_reference_check (not 0: the triangle lists differ).
 """
 import json, os, re, statistics, sys
@@ -106,17 +108,38 @@ if "CheckTable/rows:1000000" in seconds and "ReadAndBuild/rows:1000000" in secon
     ratio = statistics.median(checking) / statistics.median(converting)
     row("  check / (read and build), medians", f"{ratio:.2f}x", "<= 2x", check(ratio <= 2))
 
-pairs = [tuple(map(float, line.split())) for line in open(f"{work}/pairs.txt")]
-whole = [w for w, _ in pairs]
-floor = [f for _, f in pairs]
-ratios = [w / f for w, f in pairs]
+rounds = [tuple(map(float, line.split())) for line in open(f"{work}/pairs.txt")]
+whole = [w for w, _, _ in rounds]
+fresh = [f for _, f, _ in rounds]
+shared = [s for _, _, s in rounds]
 row("whole run of site.csv (s)", figure(whole, "{:.2f}"), "", "")
-row("rendering floor, 54 pictures (s)", figure(floor, "{:.2f}"), "", "")
-row("whole run / floor, per pair", figure(ratios, "{:.3f}"), "<= 1.05", check(statistics.median(ratios) <= 1.05))
-row("our side per picture (ms)", figure([(w - f) / 54 * 1e3 for w, f in pairs], "{:.1f}"), "a few ms", "")
+row("floor, fresh connection a picture (s)", figure(fresh, "{:.2f}"), "", "")
+row("floor, one connection a run (s)", figure(shared, "{:.2f}"), "", "")
+fresh_ratios = [w / f for w, f, _ in rounds]
+shared_ratios = [w / s for w, _, s in rounds]
+row("whole run / fresh-connection floor", figure(fresh_ratios, "{:.3f}"), "<= 0.85",
+    check(statistics.median(fresh_ratios) <= 0.85))
+row("whole run / shared-connection floor", figure(shared_ratios, "{:.3f}"), "<= 1.05",
+    check(statistics.median(shared_ratios) <= 1.05))
+row("our side per picture (ms)", figure([(w - s) / 54 * 1e3 for w, _, s in rounds], "{:.1f}"), "a few ms", "")
+for name in ("fresh", "shared"):
+    words = open(f"{work}/phases-{name}.txt").read().split()[2:]  # after the triangles
+    phases = ", ".join(f"{words[i]} {words[i + 1]}" for i in range(0, len(words), 2))
+    row(f"  per picture, {name} (ms), one run", phases, "", "")
 no_cache = float(open(f"{work}/floor-no-shader-cache.txt").read())
 row("floor without Mesa shader cache (s), one run",
-    f"{no_cache:.2f} ({no_cache / statistics.median(floor):.2f}x)", "", "")
+    f"{no_cache:.2f} ({no_cache / statistics.median(fresh):.2f}x)", "", "")
+if os.path.exists(f"{work}/homeless-pairs.txt"):
+    homeless = [tuple(map(float, line.split())) for line in open(f"{work}/homeless-pairs.txt")]
+    homeless_ratios = [h / w for w, h in homeless]
+    row("run without a writable home (s)", figure([h for _, h in homeless], "{:.2f}"), "", "")
+    row("  / normal run, per pair", figure(homeless_ratios, "{:.3f}"), "<= 1.1",
+        check(statistics.median(homeless_ratios) <= 1.1))
+    unhelped = float(open(f"{work}/homeless-no-cache.txt").read())
+    row("  converter alone, no cache (s), one run",
+        f"{unhelped:.2f} ({unhelped / statistics.median([w for w, _ in homeless]):.2f}x)", "", "")
+else:
+    row("run without a writable home", "not measured (needs root)", "<= 1.1", "")
 
 width = max(len(r[0]) for r in rows)
 value_width = max(len(r[1]) for r in rows)

@@ -10,6 +10,8 @@ A stage ends when its file is renamed into place; reading and building end when 
 first output is opened. The one-triangle run gives the start-up (libraries, display),
 which is taken out of reading and building. A run that rendered fewer than the 54
 pictures (VIEWS views) has its picture figure scaled to 54 and marked "~".
+phases-SIZE.txt holds the triangles and the mean milliseconds of each phase of a picture
+(render_floor --phases), when there.
 """
 import re, sys
 
@@ -78,3 +80,17 @@ for size in sizes:
         cells.append(f"{last - start:.1f}")
     cells.append(f"{peak_mb(name):.0f}")
     print(" | ".join(str(c) for c in cells))
+
+print()
+print("per picture, ms (one display connection a run, as the program):")
+print(" | ".join(("footprints", "triangles", "window", "render", "capture", "encode",
+                  "teardown", "picture")))
+for size in sizes:
+    try:
+        words = open(f"{work}/phases-{size}.txt").read().split()
+    except FileNotFoundError:
+        continue
+    figures = dict(zip(words[::2], words[1::2]))
+    phases = [figures[name] for name in ("window", "render", "capture", "encode", "teardown")]
+    total = sum(float(value) for value in phases)
+    print(" | ".join([size, figures["triangles"], *phases, f"{total:.0f}"]))

@@ -3,8 +3,8 @@
 # installed commands, the sample tables, the copyright file and the Debian changelog in
 # share/doc/outline-extrude/;
 # `cpack -G DEB` in the build folder packs the same files, with the dependencies that
-# dpkg-shlibdeps finds for the libraries the executables link (VTK 9.1, X11, the C++
-# runtime).
+# dpkg-shlibdeps finds for the libraries the executables link (VTK 9.1, GDAL, X11, the
+# C++ runtime).
 include(GNUInstallDirs)
 
 # Compresses SOURCE into OUTPUT at build time as Debian wants it: gzip -9, with no file
@@ -57,6 +57,7 @@ set(OUTLINE_EXTRUDE_PACKAGE_CONTACT "outline-extrude maintainers <outline-extrud
 outline_extrude_install_command(outline-extrude)
 outline_extrude_install_command(outline-extrude-batch)
 outline_extrude_install_command(outline-extrude-check)
+outline_extrude_install_command(outline-extrude-import)
 outline_extrude_install_command(outline-extrude-sheet)
 outline_extrude_install_command(outline-extrude-with-display)
 
@@ -86,7 +87,11 @@ outline-extrude turns tables of polygon outlines (CSV) into closed, coloured
 prisms. For every table it writes the mesh as ASCII STL, PLY with vertex
 colours, legacy VTK and XML VTP, and renders 27 rotated views into JPEG and
 PNG pictures. Rendering needs an X display; on a server, run it under
-xvfb-run or outline-extrude-with-display, which starts a private Xvfb.]])
+xvfb-run or outline-extrude-with-display, which starts a private Xvfb.
+outline-extrude-check explains line by line how a table will be read,
+outline-extrude-batch converts folders of tables in parallel, and
+outline-extrude-import makes tables of GIS vector data (GeoJSON, Shapefile,
+GeoPackage and all else GDAL reads), courtyards included.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -7,7 +7,8 @@
 # its log ends with a line naming the table and, for a failure, the stage and what it
 # means. The program runs under outline-extrude-with-display (found beside the program,
 # else on the PATH), which gives it a private Xvfb (Debian package xvfb) on a node
-# without a display that can render. OUTLINE_EXTRUDE names the program when it is not
+# without a display that can render, and a shader cache it can write where the
+# account's home cannot be written. OUTLINE_EXTRUDE names the program when it is not
 # outline-extrude on the PATH.
 # scripts/test-slurm runs this job on a one-machine cluster.
 #SBATCH --job-name=outline-extrude

@@ -18,8 +18,9 @@ namespace outline_extrude {
 
 namespace {
 
-// Runs one table through every stage; returns 0 or the stage that failed.
-int ConvertTable(const std::string& tablePath) {
+// Runs one table through every stage, its pictures drawn through `display`; returns 0
+// or the stage that failed.
+int ConvertTable(const std::string& tablePath, const DisplayConnection& display) {
   if (!HasTableName(tablePath)) return NameStage;
   const std::string baseName = BaseName(tablePath);
 
@@ -34,7 +35,7 @@ int ConvertTable(const std::string& tablePath) {
     const std::string name = baseName + file.extension;
     if (!WithinMemory(name, [&] { return WriteOutput(name, mesh); })) return file.stage;
   }
-  return RunViewSweep(mesh, baseName);
+  return RunViewSweep(mesh, baseName, &display);
 }
 
 }  // namespace
@@ -48,14 +49,15 @@ int RunOutlineExtrude(int argc, const char* const argv[]) {
   if (argc < 1) return -1;
   // Signals, a size limit and a lost display end the run without leaving a cut file.
   const RunInterruptionGuard interruptions;
-  // Never drawn through (every picture opens a connection of its own); held for the
-  // whole run only so that a virtual X server started without -noreset never sees its
-  // last client leave between two pictures and resets under the next one.
-  const DisplayConnection keepAlive;
+  // One connection for the whole run, lent to every picture's new window: the OpenGL
+  // driver is set up once a run instead of once a picture (the window and its context
+  // stay new for every picture), and a virtual X server started without -noreset never
+  // sees its last client leave between two pictures and resets under the next one.
+  const DisplayConnection display;
   for (int position = 1; position < argc; ++position) {
     SetDisplayLossStatuses(ExitStatusFor(ExitCodeFor(JpegStage, position)),
                            ExitStatusFor(ExitCodeFor(PngStage, position)));
-    const int failedStage = ConvertTable(argv[position]);
+    const int failedStage = ConvertTable(argv[position], display);
     if (failedStage != NoFailure) return ExitCodeFor(failedStage, position);
   }
   return 0;

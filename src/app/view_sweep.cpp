@@ -28,7 +28,7 @@ vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees, i
   return view;
 }
 
-int RunViewSweep(vtkPolyData* mesh, const std::string& baseName) {
+int RunViewSweep(vtkPolyData* mesh, const std::string& baseName, const DisplayConnection* display) {
   for (const int angleX : ViewAnglesDegrees) {
     for (const int angleY : ViewAnglesDegrees) {
       for (const int angleZ : ViewAnglesDegrees) {
@@ -39,11 +39,12 @@ int RunViewSweep(vtkPolyData* mesh, const std::string& baseName) {
         vtkSmartPointer<vtkPolyData> view;
         if (!WithinMemory(jpegName, [&] {
               view = RotatedCopy(mesh, angleX, angleY, angleZ);
-              return WriteOutput(jpegName, view);
+              return WriteOutput(jpegName, view, display);
             })) {
           return JpegStage;
         }
-        if (!WithinMemory(pngName, [&] { return WriteOutput(pngName, view); })) return PngStage;
+        if (!WithinMemory(pngName, [&] { return WriteOutput(pngName, view, display); }))
+          return PngStage;
       }
     }
   }

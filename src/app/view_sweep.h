@@ -12,6 +12,8 @@ class vtkPolyData;
 
 namespace outline_extrude {
 
+class DisplayConnection;
+
 // A copy of `mesh` (not null) turned about z, then y, then x, each about the world axis
 // through the origin: the point p becomes Rx * Ry * Rz * p. Triangles and point data
 // ("Group", "RGB" as the active scalars) carry over; `mesh` is only read. Throws
@@ -22,7 +24,9 @@ vtkSmartPointer<vtkPolyData> RotatedCopy(vtkPolyData* mesh, int angleXDegrees, i
 // Writes the 54 pictures of the 27 views in order. Returns NoFailure (0) when all were
 // written, otherwise the stage of the first picture that failed (JpegStage for ".jpg",
 // PngStage for ".png"); no later picture is attempted. Running out of memory fails the
-// picture in progress (the JPEG of a view whose rotated copy cannot be made).
-int RunViewSweep(vtkPolyData* mesh, const std::string& baseName);
+// picture in progress (the JPEG of a view whose rotated copy cannot be made). Every
+// picture draws through `display` when given, else through a connection of its own.
+int RunViewSweep(vtkPolyData* mesh, const std::string& baseName,
+                 const DisplayConnection* display = nullptr);
 
 }  // namespace outline_extrude

@@ -14,6 +14,7 @@
 #include "cli/command_output.h"
 #include "processes/child_process.h"
 #include "processes/private_display.h"
+#include "processes/shader_cache.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -300,6 +301,9 @@ void Batch::ConvertTables(const std::vector<std::string>& tables) {
     result_.notStarted = static_cast<int>(tables.size());
     return;
   }
+  const std::string cacheNote = processes::ProvideShaderCache();
+  if (!cacheNote.empty()) Complain("note: " + cacheNote);
+
   const auto start = std::chrono::steady_clock::now();
   ProgressDisplay progress(STDERR_FILENO, isatty(STDERR_FILENO) == 1);
   progress_ = &progress;

@@ -1,6 +1,7 @@
 // The outline-extrude-batch command: reads the options, finds the converter, the
-// checker and the tables, gives the batch a display, runs it, and prints one line per
-// table on standard output, the progress on standard error and a summary at the end.
+// checker and the tables, gives the batch a display and a shader cache it can write
+// (shader_cache.h), runs it, and prints one line per table on standard output, the
+// progress on standard error and a summary at the end.
 // Every write is checked: a report that cannot be written stops the batch as an
 // interrupt would, and never ends in status 0. The stop signals are held from the start
 // to the end, so that the batch always ends in order: the summary, then the list.

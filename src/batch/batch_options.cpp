@@ -83,20 +83,13 @@ std::string TakeOption(const cli::OptionUse& use, BatchOptions& options) {
 }  // namespace
 
 ParsedOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
-  std::vector<const char*> argv = {"outline-extrude-batch"};
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  const cli::CommandLine commandLine =
-      cli::ReadCommandLine(static_cast<int>(argv.size()), argv.data(),
-                           {std::begin(Options), std::end(Options)}, cli::OperandPlace::Anywhere);
-  // The options read stand before the one refused: the first refusal is told.
   BatchOptions options;
-  for (const cli::OptionUse& use : commandLine.options) {
-    const std::string error = TakeOption(use, options);
-    if (!error.empty()) return Failure(error);
-  }
-  if (!commandLine.error.empty()) return Failure(commandLine.error);
+  std::string error;
+  options.paths = cli::TakeOptions(
+      arguments, {std::begin(Options), std::end(Options)}, cli::OperandPlace::Anywhere,
+      [&options](const cli::OptionUse& use) { return TakeOption(use, options); }, error);
+  if (!error.empty()) return Failure(error);
   if (options.strict && !options.check) return Failure("--strict needs the check: drop --no-check");
-  options.paths = commandLine.operands;
   if (options.paths.empty() && !options.help && !options.version) {
     return Failure("no table or folder named");
   }

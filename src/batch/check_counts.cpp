@@ -72,6 +72,8 @@ bool ReadCheckCounts(const std::string& json, CheckCounts& counts) {
       ++read.outlines;
     } else if (key == "corners") {
       read.corners += NumberAt(json, valueAt);
+    } else if (key == "triangles") {
+      read.triangles = NumberAt(json, valueAt);
     } else if (key == "caps") {
       ++read.caps[WordAt(json, valueAt)];
     }
@@ -85,6 +87,7 @@ std::string CountsText(const CheckCounts& counts) {
   std::string text = Counted(counts.rows, "row", "rows") + ", " +
                      Counted(counts.outlines, "outline", "outlines") + " of " +
                      Counted(counts.corners, "corner", "corners");
+  if (counts.triangles >= 0) text += ", " + Counted(counts.triangles, "triangle", "triangles");
   std::string caps;
   for (const auto& [state, count] : counts.caps) {
     caps += (caps.empty() ? "" : ", ") + std::to_string(count) + " " + state;

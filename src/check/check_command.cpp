@@ -24,8 +24,8 @@ constexpr const char* CommandName = "outline-extrude-check";
 constexpr const char* Usage =
     "usage: outline-extrude-check [--json] TABLE.csv...\n"
     "Reads each outline table as outline-extrude does and reports, line by line, how it is\n"
-    "read and what its prisms will lack, as TABLE:LINE: warning: MESSAGE [CODE].\n"
-    "  --json     one JSON object per table instead\n"
+    "read and what its prisms will lack, as TABLE:LINE[:COLUMN]: warning: MESSAGE [CODE].\n"
+    "  --json     one JSON object per table instead (schema 1)\n"
     "  --help     this text\n"
     "  --version  the version\n"
     "Exit status: 0 no warning, 1 warnings, 2 a table cannot be opened or named, or\n"
@@ -69,23 +69,31 @@ bool WriteStandardOutput(const std::string& text, std::FILE* out, std::FILE* err
   return false;
 }
 
+// Says on `err`, and with `json` in an object of its own on `out`, why `table` is not
+// checked; returns the status of an unusable table.
+int Unusable(const std::string& table, const std::string& what, bool json, std::FILE* out,
+             std::FILE* err, bool& outputLost) {
+  ReportProblem(err, table, what);
+  if (json && !WriteStandardOutput(JsonErrorReport(table, what), out, err)) outputLost = true;
+  return CheckUnusable;
+}
+
 // Checks one table and prints its report; returns its exit status alone.
 // `outputLost` is set when the report could not be written.
 int CheckOneTable(const std::string& table, bool json, std::FILE* out, std::FILE* err,
                   bool& outputLost) {
   if (!HasTableName(table)) {
-    ReportProblem(err, table, "not a table: the name does not end in .csv");
-    return CheckUnusable;
+    return Unusable(table, "not a table: the name does not end in .csv", json, out, err,
+                    outputLost);
   }
   TableCheck check;
   try {
     if (!CheckTable(table, check)) {
-      ReportProblem(err, table, "cannot be opened (missing, unreadable, a directory or a device)");
-      return CheckUnusable;
+      return Unusable(table, "cannot be opened (missing, unreadable, a directory or a device)",
+                      json, out, err, outputLost);
     }
   } catch (const std::bad_alloc&) {
-    ReportProblem(err, table, "out of memory");
-    return CheckUnusable;
+    return Unusable(table, "out of memory", json, out, err, outputLost);
   }
   if (!WriteStandardOutput(json ? JsonReport(check) : CompilerReport(check), out, err)) {
     outputLost = true;

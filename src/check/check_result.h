@@ -20,10 +20,13 @@ struct Finding {
   Severity severity;
   const char* code;  // "unreadable-line", "incomplete-caps", ...
   std::string message;
+  std::size_t column = 0;  // the byte of the line where the field at fault begins,
+                           // counted from 1; 0 when the finding is of no one field
 };
 
 enum class Orientation : unsigned char { Clockwise, CounterClockwise, Degenerate };
-enum class CapState : unsigned char { Complete, Incomplete, None };
+// Folded: caps whose triangles face both ways or cover more than the outline.
+enum class CapState : unsigned char { Complete, Incomplete, None, Folded };
 
 // One outline as the converter extrudes it.
 struct OutlineCheck {

@@ -17,7 +17,9 @@ std::string CompilerReport(const TableCheck& check) {
   const std::string table = PrintableText(check.table);
   std::string report;
   for (const Finding& finding : check.findings) {
-    report += table + ":" + std::to_string(finding.line) + ": " +
+    const std::string column =
+        finding.column > 0 ? ":" + std::to_string(finding.column) : std::string();
+    report += table + ":" + std::to_string(finding.line) + column + ": " +
               (finding.severity == Severity::Warning ? "warning: " : "note: ") + finding.message +
               " [" + finding.code + "]\n";
   }

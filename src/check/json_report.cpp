@@ -28,21 +28,38 @@ const char* CapStateName(CapState caps) {
   switch (caps) {
     case CapState::Complete: return "complete";
     case CapState::Incomplete: return "incomplete";
+    case CapState::Folded: return "folded";
     case CapState::None: break;
   }
   return "none";
 }
 
 std::string OutlineObject(const OutlineCheck& outline) {
+  // An outline passed over has no orientation to speak of.
+  const char* orientation =
+      outline.corners < 3 ? "too-few-corners" : OrientationName(outline.orientation);
   return "{\"first_line\":" + std::to_string(outline.firstLine) +
          ",\"last_line\":" + std::to_string(outline.lastLine) +
-         ",\"corners\":" + std::to_string(outline.corners) + ",\"orientation\":\"" +
-         OrientationName(outline.orientation) + "\",\"caps\":\"" + CapStateName(outline.caps) +
-         "\"}";
+         ",\"corners\":" + std::to_string(outline.corners) + ",\"orientation\":\"" + orientation +
+         "\",\"caps\":\"" + CapStateName(outline.caps) + "\"}";
+}
+
+std::string CountsObject(const TableCheck& check) {
+  vtkIdType triangles = 0;
+  for (const OutlineCheck& outline : check.outlines) {
+    triangles += outline.capTriangles + outline.wallTriangles;
+  }
+  return "{\"rows\":" + std::to_string(check.rows) +
+         ",\"outlines\":" + std::to_string(check.outlines.size()) +
+         ",\"capped_completely\":" + std::to_string(check.CompletelyCappedCount()) +
+         ",\"triangles\":" + std::to_string(triangles) +
+         ",\"warnings\":" + std::to_string(check.WarningCount()) +
+         ",\"notes\":" + std::to_string(check.findings.size() - check.WarningCount()) + "}";
 }
 
 std::string FindingObject(const Finding& finding) {
-  return "{\"line\":" + std::to_string(finding.line) + ",\"severity\":\"" +
+  return "{\"line\":" + std::to_string(finding.line) +
+         ",\"column\":" + std::to_string(finding.column) + ",\"severity\":\"" +
          (finding.severity == Severity::Warning ? "warning" : "note") +
          "\",\"code\":" + JsonString(finding.code) + ",\"message\":" + JsonString(finding.message) +
          "}";
@@ -90,9 +107,15 @@ std::string JsonString(std::string_view text) {
 }
 
 std::string JsonReport(const TableCheck& check) {
-  return "{\"table\":" + JsonString(check.table) + ",\"rows\":" + std::to_string(check.rows) +
+  return "{\"schema\":" + std::to_string(JsonSchema) + ",\"table\":" + JsonString(check.table) +
+         ",\"counts\":" + CountsObject(check) +
          ",\"outlines\":" + JsonList(check.outlines, OutlineObject) +
          ",\"findings\":" + JsonList(check.findings, FindingObject) + "}\n";
+}
+
+std::string JsonErrorReport(const std::string& table, const std::string& what) {
+  return "{\"schema\":" + std::to_string(JsonSchema) + ",\"table\":" + JsonString(table) +
+         ",\"error\":" + JsonString(what) + "}\n";
 }
 
 }  // namespace outline_extrude::check

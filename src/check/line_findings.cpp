@@ -54,9 +54,73 @@ std::string ColourFault(std::int32_t r, std::int32_t g, std::int32_t b, int comp
 // number nor white space.
 bool IsSeparator(char c) { return !IsNumberCharacter(c) && !IsWhiteSpace(c); }
 
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The field that stopped reading and where it begins. A letter glued to a number
+// ("12,1O,0") reads as the separator after it, and the field after fails: the field
+// with the letter is named then, from where it begins, unless the letter is the
+// line's own separator.
+struct FailedField {
+  int field;
+  std::size_t offset;
+};
+FailedField FieldThatFailed(const TableLine& line) {
+  const std::string_view text = line.text;
+  std::size_t end = line.stopOffset;
+  while (end > 0 && IsWhiteSpace(text[end - 1])) --end;
+  if (line.fieldsRead == 0 || end == 0 || !IsLetter(text[end - 1])) {
+    return {line.fieldsRead, line.stopOffset};
+  }
+  const char letter = text[end - 1];
+  if (*std::find_if(text.begin(), text.end(), IsSeparator) == letter) {
+    return {line.fieldsRead, line.stopOffset};
+  }
+  std::size_t begin = end - 1;
+  while (begin > 0 && IsNumberCharacter(text[begin - 1])) --begin;
+  return {line.fieldsRead - 1, begin};
+}
+
+// Numbers and white space only, with white space between two numbers: a row of an
+// export that separates its fields by spaces or tabs.
+bool IsWhiteSpaceSeparated(std::string_view text) {
+  if (std::find_if(text.begin(), text.end(), IsSeparator) != text.end()) return false;
+  const auto first = std::find_if(text.begin(), text.end(), IsNumberCharacter);
+  const auto gap = std::find_if(first, text.end(), IsWhiteSpace);
+  return std::find_if(gap, text.end(), IsNumberCharacter) != text.end();
+}
+
+// Holds a WKT polygon or a GeoJSON geometry.
+bool HoldsGeometry(std::string_view text) {
+  std::string upper(text.substr(0, std::min(text.size(), std::size_t{4096})));
+  for (char& c : upper) c = IsLetter(c) ? static_cast<char>(c & ~0x20) : c;
+  return upper.find("POLYGON") != std::string::npos ||
+         upper.find("\"COORDINATES\"") != std::string::npos;
+}
+
 }  // namespace
 
+std::vector<Finding> LineFindings::TakeFindings() {
+  if (whiteSpaceLine_ > 0) {
+    findings_.push_back({whiteSpaceLine_, Severity::Warning, "white-space-separated",
+                         "the fields of this line and perhaps others are separated by white "
+                         "space, which never separates fields: put a separator such as \"" +
+                             std::string(1, UsualSeparator) + "\" after each field"});
+  }
+  if (geometryLine_ > 0) {
+    findings_.push_back({geometryLine_, Severity::Warning, "geometry-column",
+                         "the table holds geometries (WKT or GeoJSON), first at this line, "
+                         "which are no outline rows: make an outline table of it with "
+                         "outline-extrude-import"});
+  } else if (quotedLine_ > 0) {
+    findings_.push_back({quotedLine_, Severity::Warning, "quoted-fields",
+                         "fields in double quotes, first at this line, are not read: a row "
+                         "takes bare numbers"});
+  }
+  return std::move(findings_);
+}
+
 void LineFindings::OnLine(const TableLine& line) {
+  NoteExportForm(line);
   switch (line.kind) {
     case TableLineKind::Empty: outlineOpen_ = false; break;
     case TableLineKind::Break:
@@ -76,18 +140,31 @@ void LineFindings::OnLine(const TableLine& line) {
 // whose x could be read (a row with a typo), is a warning; a line between outlines that
 // starts with no number (a comment, a second header) only ends what was ended already.
 void LineFindings::CheckBreak(const TableLine& line) {
-  if (IsBlank(line.text)) return;
-  const std::string field = TableFieldNames[static_cast<std::size_t>(line.fieldsRead)];
-  const std::string text = Quoted(line.text.substr(line.stopOffset));
+  // A line of white-space-separated numbers is told once, for the table.
+  if (IsBlank(line.text) || IsWhiteSpaceSeparated(line.text)) return;
+  const FailedField failed = FieldThatFailed(line);
+  const std::string field = TableFieldNames[static_cast<std::size_t>(failed.field)];
+  const std::string text = Quoted(line.text.substr(failed.offset));
   if (outlineOpen_ || line.fieldsRead > 0) {
     findings_.push_back(
         {line.number, Severity::Warning, "unreadable-line",
-         "not a row: " + field + " cannot be read from " + text + "; the outline ends here"});
+         "not a row: " + field + " cannot be read from " + text + "; the outline ends here",
+         failed.offset + 1});
   } else {
     findings_.push_back(
         {line.number, Severity::Note, "unreadable-line",
-         "not a row (" + field + " cannot be read from " + text + "); it lies between outlines"});
+         "not a row (" + field + " cannot be read from " + text + "); it lies between outlines",
+         failed.offset + 1});
   }
+}
+
+// A line of a form that other exports write is noted once for the table.
+void LineFindings::NoteExportForm(const TableLine& line) {
+  if (whiteSpaceLine_ == 0 && IsWhiteSpaceSeparated(line.text)) whiteSpaceLine_ = line.number;
+  if (quotedLine_ == 0 && line.text.find('"') != std::string_view::npos) {
+    quotedLine_ = line.number;
+  }
+  if (geometryLine_ == 0 && HoldsGeometry(line.text)) geometryLine_ = line.number;
 }
 
 void LineFindings::CheckRow(const TableLine& line) {
@@ -96,7 +173,8 @@ void LineFindings::CheckRow(const TableLine& line) {
     const std::string field = TableFieldNames[static_cast<std::size_t>(line.fieldsRead)];
     findings_.push_back({line.number, Severity::Warning, "row-cut-short",
                          "row read up to " + field + ": " + Quoted(rest) + " is not a number; " +
-                             field + " and the fields after it keep their defaults"});
+                             field + " and the fields after it keep their defaults",
+                         line.stopOffset + 1});
   }
   CheckSeparators(line);
   CheckColours(line);

@@ -7,6 +7,8 @@
 #include <vtkPoints.h>
 #include <vtkSmartPointer.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +18,8 @@ namespace {
 
 // Single precision may move a corner by up to this share of its outline's size.
 constexpr double PrecisionShare = 1e-4;
+// The legacy .vtk's six significant digits may move a corner by up to this share.
+constexpr double VtkPrecisionShare = 1e-2;
 // An incomplete-caps message names at most this many places.
 constexpr std::size_t NamedDefectLimit = 3;
 // Pairs of edges tested for crossings in one table, at most: a few tenths of a second,
@@ -77,8 +81,9 @@ class OutlineFindings {
     check.caps = check.capTriangles == expected ? CapState::Complete
                  : check.capTriangles == 0      ? CapState::None
                                                 : CapState::Incomplete;
-    CheckOrientation(check, expected);
+    CheckShape(check, expected, area);
     CheckPrecision();
+    CheckVtkPrecision();
     CheckHeights();
     result_.outlines.push_back(check);
   }
@@ -96,31 +101,62 @@ class OutlineFindings {
            " triangles of each cap found";
   }
 
-  void CheckOrientation(const OutlineCheck& check, vtkIdType expected) {
+  // Crossings and folds come first: the net area of a self-crossing outline says
+  // nothing of its orientation (a symmetric bowtie has none), and its caps may have the
+  // right number of triangles and still fold over.
+  void CheckShape(OutlineCheck& check, vtkIdType expected, double twiceArea) {
     const std::string range = "(" + LineRange(check.firstLine, check.lastLine) + ")";
+    const PlanDefects defects = FindPlanDefects(corners_, points_, NamedDefectLimit, pairBudget_);
+    const bool crosses =
+        std::any_of(defects.found.begin(), defects.found.end(),
+                    [](const PlanDefect& defect) { return defect.kind == PlanDefect::Cross; });
+    const CapCover cover = BottomCapCover(scratch_, points_);
+    const bool folds = check.capTriangles > 0 && CapsFold(cover, twiceArea);
+    if (crosses || folds) {
+      Add(check.firstLine, Severity::Warning, crosses ? "self-crossing" : "folded-caps",
+          "outline " + range + (crosses ? " crosses itself: " : " folds over: ") +
+              CapsOfFold(check, expected, folds, cover, twiceArea) + DefectText(defects));
+      if (folds) check.caps = CapState::Folded;
+      return;
+    }
     if (check.orientation == Orientation::Degenerate) {
       Add(check.firstLine, Severity::Warning, "degenerate",
           "outline " + range + " has zero area: its corners are collinear or repeated" +
               (check.caps == CapState::None ? "; it gets walls and no caps" : ""));
     } else if (check.orientation == Orientation::CounterClockwise) {
-      const std::string effect = check.caps == CapState::None ? "it gets walls and no caps"
+      // The converter's triangles face into a clockwise outline's prism.
+      const std::string effect = check.caps == CapState::None
+                                     ? "it gets walls and no caps, and its walls face outward"
                                  : check.caps == CapState::Complete
-                                     ? "its walls and caps face inward"
-                                     : "its walls face inward and its caps are incomplete (" +
+                                     ? "its walls and caps face outward"
+                                     : "its walls face outward and its caps are incomplete (" +
                                            CapsFound(check.capTriangles, expected) + ")";
       Add(check.firstLine, Severity::Warning, "counter-clockwise",
           "outline " + range + " runs counter-clockwise seen from above: " + effect +
-              "; list its corners clockwise");
+              ", the other way from a clockwise outline's; list its corners clockwise");
     } else if (check.caps != CapState::Complete) {
       Add(check.firstLine, Severity::Warning, "incomplete-caps",
           "the caps of outline " + range +
-              " are incomplete: " + CapsFound(check.capTriangles, expected) + DefectText());
+              " are incomplete: " + CapsFound(check.capTriangles, expected) + DefectText(defects));
     }
   }
 
-  // The places that keep the clipper from finishing, as far as they are found.
-  std::string DefectText() const {
-    const PlanDefects defects = FindPlanDefects(corners_, points_, NamedDefectLimit, pairBudget_);
+  // What the caps of a crossing or folding outline are.
+  static std::string CapsOfFold(const OutlineCheck& check, vtkIdType expected, bool folds,
+                                const CapCover& cover, double twiceArea) {
+    if (check.caps == CapState::None) return "it gets walls and no caps";
+    const std::string state =
+        check.caps == CapState::Complete
+            ? "its caps have all their triangles"
+            : "its caps are incomplete (" + CapsFound(check.capTriangles, expected) + ")";
+    // Unfolded complete caps of a crossing outline cover some of it twice.
+    if (!folds) return check.caps == CapState::Complete ? state + " and overlap" : state;
+    return state + " and fold over: a cap's triangles cover " + Number(cover.twiceCovered / 2) +
+           " where the outline's area is " + Number(std::abs(twiceArea) / 2);
+  }
+
+  // The places that keep the clipper from finishing or fold its caps, as far as found.
+  std::string DefectText(const PlanDefects& defects) const {
     std::string text;
     for (const PlanDefect& defect : defects.found) {
       text += "; ";
@@ -155,6 +191,18 @@ class OutlineFindings {
               Number(shift.outlineSize) +
               " across); move the coordinates near the origin, e.g. subtract a common offset");
     }
+  }
+
+  // The legacy .vtk is text of six significant digits, the .stl and .ply keep the
+  // points' single precision.
+  void CheckVtkPrecision() {
+    const PrecisionShift shift = LargestVtkTextShift(corners_, points_);
+    if (shift.largest <= VtkPrecisionShare * shift.outlineSize) return;
+    Add(LineAt(shift.position), Severity::Warning, "vtk-precision",
+        "the legacy .vtk keeps six significant digits, which move this corner by " +
+            Number(shift.largest) + " (the outline is " + Number(shift.outlineSize) +
+            " across); the .stl, .ply and .vtp keep it in single precision; subtract a common "
+            "offset from the coordinates");
   }
 
   void CheckHeights() {

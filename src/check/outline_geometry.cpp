@@ -28,6 +28,22 @@ std::vector<Plan> PlanOf(const Outline& corners, vtkPoints* points) {
 
 bool SamePosition(Plan a, Plan b) { return a.x == b.x && a.y == b.y; }
 
+// Twice the signed plan area of triangle abc, about a.
+double TwiceTriangleArea(Plan a, Plan b, Plan c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// The diagonal of the bounding box of the positions.
+double Diagonal(const std::vector<Plan>& positions) {
+  if (positions.empty()) return 0;
+  Plan low = positions.front(), high = low;
+  for (const Plan position : positions) {
+    low = {std::min(low.x, position.x), std::min(low.y, position.y)};
+    high = {std::max(high.x, position.x), std::max(high.y, position.y)};
+  }
+  return std::hypot(high.x - low.x, high.y - low.y);
+}
+
 // -1, 0 or 1: the side of c seen from a towards b (1: to the left, counter-clockwise).
 int Side(Plan a, Plan b, Plan c) {
   const double turn = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
@@ -115,6 +131,31 @@ vtkIdType CapTriangleCount(const Outline& corners, vtkPoints* points, vtkCellArr
   return scratch->GetNumberOfCells();
 }
 
+CapCover BottomCapCover(vtkCellArray* capCells, vtkPoints* points) {
+  CapCover cover;
+  double positive = 0;
+  double negative = 0;
+  // Cells alternate bottom, top: the top cap is the bottom one's mirror.
+  for (vtkIdType cell = 0; cell < capCells->GetNumberOfCells(); cell += 2) {
+    vtkIdType size = 0;
+    const vtkIdType* ids = nullptr;
+    capCells->GetCellAtId(cell, size, ids);
+    const double twiceArea = TwiceTriangleArea(PlanOf(points, static_cast<std::int32_t>(ids[0])),
+                                               PlanOf(points, static_cast<std::int32_t>(ids[1])),
+                                               PlanOf(points, static_cast<std::int32_t>(ids[2])));
+    (twiceArea > 0 ? positive : negative) += std::abs(twiceArea);
+  }
+  cover.twiceCovered = positive + negative;
+  // A sliver of the other facing within rounding is no fold.
+  const double rounding = 1e-9 * cover.twiceCovered;
+  cover.facesBothWays = std::min(positive, negative) > rounding;
+  return cover;
+}
+
+bool CapsFold(const CapCover& cover, double twiceArea) {
+  return cover.facesBothWays || cover.twiceCovered > std::abs(twiceArea) * (1 + 1e-6);
+}
+
 PrecisionShift LargestPrecisionShift(const std::vector<Plan>& exactPositions) {
   PrecisionShift shift;
   if (exactPositions.empty()) return shift;
@@ -128,6 +169,26 @@ PrecisionShift LargestPrecisionShift(const std::vector<Plan>& exactPositions) {
     if (distance > shift.largest) shift = {distance, k, 0};
   }
   shift.outlineSize = std::hypot(high.x - low.x, high.y - low.y);
+  return shift;
+}
+
+double SixSignificantDigits(double value) {
+  if (value == 0 || !std::isfinite(value)) return value;
+  // Scaled so that the sixth digit is the units, rounded, scaled back: as "%g" prints
+  // it, but for the last bit, and without formatting text for every corner.
+  const double scale = std::pow(10.0, 5 - std::floor(std::log10(std::abs(value))));
+  return std::round(value * scale) / scale;
+}
+
+PrecisionShift LargestVtkTextShift(const Outline& corners, vtkPoints* points) {
+  const std::vector<Plan> plan = PlanOf(corners, points);
+  PrecisionShift shift;
+  for (std::size_t k = 0; k < plan.size(); ++k) {
+    const double distance = std::hypot(plan[k].x - SixSignificantDigits(plan[k].x),
+                                       plan[k].y - SixSignificantDigits(plan[k].y));
+    if (distance > shift.largest) shift = {distance, k, 0};
+  }
+  shift.outlineSize = Diagonal(plan);
   return shift;
 }
 

@@ -24,6 +24,19 @@ double TwiceSignedArea(const Outline& corners, vtkPoints* points);
 // `scratch`, which is emptied first.
 vtkIdType CapTriangleCount(const Outline& corners, vtkPoints* points, vtkCellArray* scratch);
 
+// How the bottom cap's triangles (of a cell array of cap pairs, bottom first, as
+// TriangulateCaps appends them) lie in the plan: the area they cover, counted twice
+// where they overlap, and whether two of them face opposite ways (the cap folds over).
+struct CapCover {
+  double twiceCovered = 0;  // the sum of twice each triangle's plan area, unsigned
+  bool facesBothWays = false;
+};
+CapCover BottomCapCover(vtkCellArray* capCells, vtkPoints* points);
+
+// The caps of an outline of twice signed area `twiceArea` fold over: their triangles
+// face both ways or cover more than the outline does (beyond rounding).
+bool CapsFold(const CapCover& cover, double twiceArea);
+
 // The corner that single precision moves farthest from its position as read.
 struct PrecisionShift {
   double largest = 0;        // distance in the plan
@@ -31,6 +44,13 @@ struct PrecisionShift {
   double outlineSize = 0;    // diagonal of the bounding box of the positions as read
 };
 PrecisionShift LargestPrecisionShift(const std::vector<Plan>& exactPositions);
+
+// The value as the legacy .vtk writer puts it in text: six significant digits.
+double SixSignificantDigits(double value);
+
+// The corner that the legacy .vtk's six digits move farthest from its stored
+// (single-precision) position; `outlineSize` as for LargestPrecisionShift.
+PrecisionShift LargestVtkTextShift(const Outline& corners, vtkPoints* points);
 
 // A pair of corner positions (repeat) or edge start positions (touch, cross) that
 // keeps the clipper from finishing a cap; an edge runs from its position to the next.

@@ -102,10 +102,18 @@ class OptionReading {
     if (!attached && specs_[use.option].value == OptionSpec::NameValue && text.size() > 1 &&
         text[0] == '-') {
       const std::string option(text);
-      return spelling + " needs a value before " + option + " (" + spelling + "=" + option +
+      return spelling + " needs a value before " + option + " (" + AttachedForm(use, option) +
              " names a file " + option + ")";
     }
     return Accept(spelling, std::string(text), use);
+  }
+
+  // The option with `value` in its own argument: "--name=VALUE", or "-xVALUE" for an
+  // option without a long name.
+  std::string AttachedForm(const OptionUse& use, const std::string& value) const {
+    const OptionSpec& spec = specs_[use.option];
+    if (spec.longName) return std::string("--") + spec.longName + "=" + value;
+    return std::string{'-', spec.shortName} + value;
   }
 
   static std::string Accept(const std::string& spelling, std::string value, OptionUse& use) {
@@ -149,6 +157,23 @@ CommandLine ReadCommandLine(int argc, const char* const argv[],
   }
   for (int k = optind; k < argc; ++k) commandLine.operands.emplace_back(argv[k]);
   return commandLine;
+}
+
+std::vector<std::string> TakeOptions(const std::vector<std::string>& arguments,
+                                     const std::vector<OptionSpec>& specs, OperandPlace place,
+                                     const std::function<std::string(const OptionUse&)>& take,
+                                     std::string& error) {
+  std::vector<const char*> argv = {""};  // the command's name: getopt_long prints nothing
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  CommandLine commandLine =
+      ReadCommandLine(static_cast<int>(argv.size()), argv.data(), specs, place);
+  for (const OptionUse& use : commandLine.options) {
+    error = take(use);
+    if (!error.empty()) return {};
+  }
+  error = commandLine.error;
+  if (!error.empty()) return {};
+  return std::move(commandLine.operands);
 }
 
 }  // namespace outline_extrude::cli

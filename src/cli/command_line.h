@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,15 @@ struct CommandLine {
 // An empty value ("--failed=") is refused as a missing one.
 CommandLine ReadCommandLine(int argc, const char* const argv[],
                             const std::vector<OptionSpec>& specs, OperandPlace place);
+
+// Reads `arguments` (those after the command's name) as ReadCommandLine does and hands
+// each option read to `take`, in command-line order; `take` returns the reason the
+// option's value is refused, or empty. The options read stand before a refused one, so
+// the first refusal is told: `take`'s, else the reading's, in `error`. Returns the
+// operands (none once refused).
+std::vector<std::string> TakeOptions(const std::vector<std::string>& arguments,
+                                     const std::vector<OptionSpec>& specs, OperandPlace place,
+                                     const std::function<std::string(const OptionUse&)>& take,
+                                     std::string& error);
 
 }  // namespace outline_extrude::cli

@@ -4,6 +4,7 @@
 #include "cli/command_output.h"
 #include "display/command_session.h"
 #include "processes/private_display.h"
+#include "processes/shader_cache.h"
 #include "processes/stop_signals.h"
 
 #include <signal.h>
@@ -25,6 +26,8 @@ constexpr const char* UsageLine = "usage: outline-extrude-with-display COMMAND [
 constexpr const char* Usage =
     "Runs COMMAND with an X display that can render: the one DISPLAY names when it opens\n"
     "and has OpenGL (GLX), else a private Xvfb started for it and stopped after it.\n"
+    "Where Mesa's shader cache cannot be written, COMMAND gets a private one\n"
+    "(MESA_SHADER_CACHE_DIR), and a note says so.\n"
     "SIGHUP, SIGINT, SIGQUIT and SIGTERM are passed on to COMMAND, once; Ctrl-Z (SIGTSTP)\n"
     "stops COMMAND with this program.\n"
     "  --         end of the options: COMMAND may start with '-'\n"
@@ -92,6 +95,8 @@ int RunWithDisplay(int argc, const char* const argv[]) {
     std::fputs(UsageLine, stderr);
     return cli::UsageErrorStatus;
   }
+  const std::string cacheNote = processes::ProvideShaderCache();
+  if (!cacheNote.empty()) cli::PrintMessage(stderr, CommandName, "note: " + cacheNote);
   const processes::DisplayState state = processes::CheckDisplay();
   if (state == processes::DisplayState::Usable) return ExecCommand(command);
   return RunOnPrivateDisplay(command, state);

@@ -2,8 +2,9 @@
 // render. With a usable $DISPLAY (it opens and has OpenGL) it becomes the command
 // (exec); otherwise it starts a private Xvfb (private_display.h), runs the command on it
 // in a session of its own, passes SIGHUP, SIGINT, SIGQUIT and SIGTERM on to it, stops
-// it with itself on Ctrl-Z, waits for it and stops Xvfb. Decides the exit status;
-// prints nothing but its own one-line messages and its usage.
+// it with itself on Ctrl-Z, waits for it and stops Xvfb. Either way the command gets a
+// shader cache it can write (shader_cache.h). Decides the exit status; prints nothing but
+// its own one-line messages and its usage.
 #pragma once
 
 namespace outline_extrude::display {

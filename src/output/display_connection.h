@@ -1,8 +1,9 @@
 // Display connection: the one place where the program touches the window system
 // itself. The library renders through X here; a connection of our own lets a render
 // fail cleanly when no display can be had, or one without OpenGL (the library would
-// abort the process), and a connection held for a whole run keeps a virtual X server
-// from resetting between two pictures, which would drop the next picture's connection.
+// abort the process), and a connection held for a whole run and lent to every picture's
+// new window sets the OpenGL driver up once a run and keeps a virtual X server from
+// resetting between two pictures, which would drop the next picture's connection.
 // A connection that breaks never ends the process by itself (see run_interruption.h).
 #pragma once
 

@@ -14,7 +14,13 @@ namespace outline_extrude {
 
 namespace {
 
-using OutputOperation = bool (*)(const std::string&, vtkPolyData*);
+using OutputOperation = bool (*)(const std::string&, vtkPolyData*, const DisplayConnection*);
+
+// A mesh file needs no display.
+template <typename Writer>
+bool WriteMesh(const std::string& name, vtkPolyData* mesh, const DisplayConnection*) {
+  return WriteMeshFile<Writer>(name, mesh);
+}
 
 struct OutputFormat {
   const char* extension;
@@ -23,18 +29,18 @@ struct OutputFormat {
 
 // The dispatcher's whole vocabulary, tested in this order.
 constexpr OutputFormat OutputFormats[] = {
-    {"stl", WriteMeshFile<vtkSTLWriter>},         {"ply", WriteMeshFile<vtkPLYWriter>},
-    {"vtp", WriteMeshFile<vtkXMLPolyDataWriter>}, {"vtk", WriteMeshFile<vtkPolyDataWriter>},
-    {"png", WriteSnapshot<vtkPNGWriter>},         {"jpg", WriteSnapshot<vtkJPEGWriter>},
+    {"stl", WriteMesh<vtkSTLWriter>},         {"ply", WriteMesh<vtkPLYWriter>},
+    {"vtp", WriteMesh<vtkXMLPolyDataWriter>}, {"vtk", WriteMesh<vtkPolyDataWriter>},
+    {"png", WriteSnapshot<vtkPNGWriter>},     {"jpg", WriteSnapshot<vtkJPEGWriter>},
 };
 
 }  // namespace
 
-bool WriteOutput(const std::string& name, vtkPolyData* mesh) {
+bool WriteOutput(const std::string& name, vtkPolyData* mesh, const DisplayConnection* display) {
   if (name.size() <= 4 || name[name.size() - 4] != '.') return false;
   const std::string extension = name.substr(name.size() - 3);
   for (const OutputFormat& format : OutputFormats) {
-    if (extension == format.extension) return mesh != nullptr && format.write(name, mesh);
+    if (extension == format.extension) return mesh != nullptr && format.write(name, mesh, display);
   }
   return false;
 }

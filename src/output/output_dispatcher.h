@@ -12,12 +12,16 @@ class vtkPolyData;
 
 namespace outline_extrude {
 
+class DisplayConnection;
+
 // Writes `mesh` to `name` in the format its extension selects: "stl", "ply", "vtp",
 // "vtk", "png" or "jpg". False, touching no file, when the name is 4 characters or
 // fewer, has no "." fourth from the end, names another extension, or the mesh is null.
 // Also false, touching nothing, when the name is held by a directory, a pipe, a socket,
 // a device or a file this user may not write. Otherwise the writer's own result; the
-// new file takes the name only when that is true.
-bool WriteOutput(const std::string& name, vtkPolyData* mesh);
+// new file takes the name only when that is true. A picture draws through `display`
+// when given, else through a connection of its own (WriteSnapshot).
+bool WriteOutput(const std::string& name, vtkPolyData* mesh,
+                 const DisplayConnection* display = nullptr);
 
 }  // namespace outline_extrude

@@ -18,10 +18,10 @@ TEST(ReadCheckCounts, CountsOutlinesCornersAndCapsOutsideStrings) {
     std::string text;
   } cases[] = {
       {"TwoOutlines",
-       R"({"table":"a.csv","rows":9,"outlines":[{"first_line":2,"last_line":5,"corners":4,)"
+       R"({"schema":1,"table":"a.csv","counts":{"rows":9,"outlines":2,"triangles":24},"outlines":[{"first_line":2,"last_line":5,"corners":4,)"
        R"("orientation":"clockwise","caps":"complete"},{"first_line":6,"last_line":10,)"
        R"("corners":5,"orientation":"clockwise","caps":"none"}],"findings":[]})",
-       true, "9 rows, 2 outlines of 9 corners, caps: 1 complete, 1 none"},
+       true, "9 rows, 2 outlines of 9 corners, 24 triangles, caps: 1 complete, 1 none"},
       {"KeysInsideStrings",
        R"({"table":"\"rows\":99,\"first_line\":1.csv","rows":1,"outlines":[],"findings":[)"
        R"({"line":1,"severity":"warning","code":"x","message":"\\\"corners\":7 \\"}]})",

@@ -1,14 +1,20 @@
 // Outline geometry of the check: the crossing search within its budget, the signed area
-// of the corners and the shift single precision gives them.
+// of the corners, the shift single precision and the .vtk's six digits give them, and
+// caps that fold over.
 #include "check/outline_geometry.h"
 
 #include <gtest/gtest.h>
 
+#include <vtkCellArray.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace outline_extrude::check {
 
@@ -57,6 +63,44 @@ TEST(OutlineGeometryTest, SignedAreaAndPrecisionShift) {
   EXPECT_EQ(shift.position, 1u);
   EXPECT_NEAR(shift.largest, 0.1, 1e-9);
   EXPECT_NEAR(shift.outlineSize, std::hypot(10, 5400000.1), 1e-6);
+}
+
+// The rounding stands in for the legacy writer's "%g": it must give the same values.
+TEST(OutlineGeometryTest, SixSignificantDigitsAsTheVtkTextHasThem) {
+  for (const double value : {0.0, 1.0, -2.5, 0.1234567, 123.4567, 1000001.0, 500000.09375,
+                             5400000.1, -999999.7, 1234567890.0, 3.0e-7}) {
+    SCOPED_TRACE(value);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    EXPECT_DOUBLE_EQ(SixSignificantDigits(value), std::strtod(text, nullptr));
+  }
+}
+
+// A bowtie's caps have all their triangles, facing both ways; a square's cover it once.
+TEST(OutlineGeometryTest, FoldedCapsFaceBothWaysOrCoverTooMuch) {
+  const struct {
+    const char* name;
+    std::vector<std::array<double, 2>> plan;
+    bool folds;
+  } cases[] = {
+      {"Square", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, false},
+      {"Bowtie", {{0, 0}, {2, 2}, {2, 0}, {0, 1}}, true},
+      {"SymmetricBowtie", {{0, 0}, {2, 2}, {2, 0}, {0, 2}}, true},
+  };
+  for (const auto& shape : cases) {
+    SCOPED_TRACE(shape.name);
+    vtkNew<vtkPoints> points;
+    Outline corners;
+    for (const auto& corner : shape.plan) {
+      corners.push_back(
+          static_cast<std::int32_t>(points->InsertNextPoint(corner[0], corner[1], 0)));
+      points->InsertNextPoint(corner[0], corner[1], 1);
+    }
+    vtkNew<vtkCellArray> caps;
+    ASSERT_EQ(CapTriangleCount(corners, points, caps), 4);
+    EXPECT_EQ(CapsFold(BottomCapCover(caps, points), TwiceSignedArea(corners, points)),
+              shape.folds);
+  }
 }
 
 }  // namespace

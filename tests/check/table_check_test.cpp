@@ -6,6 +6,7 @@
 #include "check/json_report.h"
 
 #include "support/case_names.h"
+#include "support/command_run.h"
 #include "support/run_program.h"
 #include "support/scratch_directory.h"
 
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,37 +37,8 @@ const std::string ExamplesFolder = DataFolder + "/../../examples";
 
 std::string Fixture(const std::string& name) { return DataFolder + "/" + name; }
 
-// What the command printed and returned.
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ContentsOf(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-    text.append(buffer, got);
-  }
-  std::fclose(file);
-  return text;
-}
-
-// Runs the command with `arguments` after its name; returns its status.
-int RunCheckOn(std::vector<std::string> arguments, std::FILE* out, std::FILE* err) {
-  arguments.insert(arguments.begin(), "outline-extrude-check");
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  return RunOutlineExtrudeCheck(static_cast<int>(argv.size()), argv.data(), out, err);
-}
-
-CommandRun RunCheck(const std::vector<std::string>& arguments) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = RunCheckOn(arguments, out, err);
-  return {status, ContentsOf(out), ContentsOf(err)};
+CommandRun RunCheck(const std::vector<std::string>& arguments, std::FILE* out = nullptr) {
+  return RunCommand(RunOutlineExtrudeCheck, "outline-extrude-check", arguments, out);
 }
 
 // One fixture and the finding it shows.
@@ -73,6 +46,7 @@ struct FindingCase {
   const char* name;
   const char* fixture;
   std::int64_t line;
+  std::size_t column;  // 0: the finding is of no one field
   Severity severity;
   const char* code;
   const char* messagePart;  // a piece of the message that says why
@@ -81,36 +55,62 @@ struct FindingCase {
 void PrintTo(const FindingCase& findingCase, std::ostream* out) { *out << findingCase.name; }
 
 const FindingCase FindingCases[] = {
-    {"TypoInCoordinate", "check_typo_in_coordinate.csv", 5, Severity::Warning, "unreadable-line",
+    {"TypoInCoordinate", "check_typo_in_coordinate.csv", 5, 3, Severity::Warning, "unreadable-line",
      "y cannot be read from \"O,0,10\""},
-    {"CommentBetweenOutlines", "check_comment_line.csv", 2, Severity::Note, "unreadable-line",
+    {"CommentBetweenOutlines", "check_comment_line.csv", 2, 1, Severity::Note, "unreadable-line",
      "between outlines"},
-    {"RowCutShort", "check_row_cut_short.csv", 3, Severity::Warning, "row-cut-short",
+    {"RowCutShort", "check_row_cut_short.csv", 3, 10, Severity::Warning, "row-cut-short",
      "group: \"x\" is not a number"},
-    {"ColourOutOfRange", "check_colour_out_of_range.csv", 2, Severity::Warning, "colour-fallback",
-     "(256, 0, 0)"},
-    {"TopColourOutOfRange", "check_colour_out_of_range.csv", 3, Severity::Warning,
+    {"ColourOutOfRange", "check_colour_out_of_range.csv", 2, 0, Severity::Warning,
+     "colour-fallback", "(256, 0, 0)"},
+    {"TopColourOutOfRange", "check_colour_out_of_range.csv", 3, 0, Severity::Warning,
      "colour-fallback", "bottom colour is used"},
-    {"ColourMissingPartWay", "check_colour_out_of_range.csv", 4, Severity::Warning,
+    {"ColourMissingPartWay", "check_colour_out_of_range.csv", 4, 0, Severity::Warning,
      "colour-fallback", "(255, 0, missing)"},
-    {"DecimalComma", "check_decimal_comma.csv", 3, Severity::Warning, "mixed-separators",
+    {"DecimalComma", "check_decimal_comma.csv", 3, 0, Severity::Warning, "mixed-separators",
      "separators \";\" and \",\": a decimal comma?"},
-    {"TooFewCorners", "check_too_few_corners.csv", 2, Severity::Warning, "too-few-corners",
+    {"TooFewCorners", "check_too_few_corners.csv", 2, 0, Severity::Warning, "too-few-corners",
      "2 corners"},
-    {"CounterClockwise", "check_counter_clockwise.csv", 2, Severity::Warning, "counter-clockwise",
-     "walls and no caps"},
-    {"Collinear", "check_collinear.csv", 2, Severity::Warning, "degenerate", "zero area"},
-    {"SelfCrossing", "check_self_crossing.csv", 2, Severity::Warning, "incomplete-caps",
-     "2 of 4 triangles of each cap found; the edge from line 2 to 3 crosses the edge from line 5 "
-     "to 6"},
-    {"SelfTouching", "check_self_touching.csv", 2, Severity::Warning, "incomplete-caps",
+    {"CounterClockwise", "check_counter_clockwise.csv", 2, 0, Severity::Warning,
+     "counter-clockwise", "walls and no caps"},
+    {"Collinear", "check_collinear.csv", 2, 0, Severity::Warning, "degenerate", "zero area"},
+    {"SelfCrossing", "check_self_crossing.csv", 2, 0, Severity::Warning, "self-crossing",
+     "its caps are incomplete (2 of 4 triangles of each cap found) and fold over: a cap's "
+     "triangles cover 6 where the outline's area is 3; the edge from line 2 to 3 crosses the "
+     "edge from line 5 to 6"},
+    // Caps with all their triangles can still fold over: a count is no proof.
+    {"Bowtie", "check_bowtie.csv", 2, 0, Severity::Warning, "self-crossing",
+     "fold over: a cap's triangles cover 3 where the outline's area is 1; the edge from line 2 "
+     "to 3 crosses the edge from line 4 to 5"},
+    {"SymmetricBowtieIsACrossingNotCollinear", "check_symmetric_bowtie.csv", 2, 0,
+     Severity::Warning, "self-crossing", "the edge from line 2 to 3 crosses the edge from line 4"},
+    {"Star", "check_star.csv", 2, 0, Severity::Warning, "self-crossing",
+     "its caps have all their triangles and fold over"},
+    // Wound twice, its caps add up to its area and only the crossing search finds it.
+    {"WoundTwice", "check_wound_twice.csv", 2, 0, Severity::Warning, "self-crossing",
+     "its caps have all their triangles and overlap; the edge from line 6 to 7 crosses"},
+    {"UnitSquareAtAMillion", "check_far_unit_square.csv", 4, 0, Severity::Warning, "vtk-precision",
+     "six significant digits, which move this corner by 1.41421 (the outline is "
+     "1.41421 across)"},
+    {"SpaceSeparated", "check_space_separated.csv", 2, 0, Severity::Warning,
+     "white-space-separated", "never separates fields"},
+    {"TabSeparated", "check_tab_separated.csv", 2, 0, Severity::Warning, "white-space-separated",
+     "never separates fields"},
+    {"QuotedFields", "check_quoted_fields.csv", 2, 0, Severity::Warning, "quoted-fields",
+     "not read: a row takes bare numbers"},
+    {"WktColumn", "check_wkt_column.csv", 2, 0, Severity::Warning, "geometry-column",
+     "with outline-extrude-import"},
+    {"LetterInYIsBlamedOnY", "check_letter_in_y.csv", 4, 4, Severity::Warning, "unreadable-line",
+     "y cannot be read from \"1O,0,1\""},
+    {"SelfTouching", "check_self_touching.csv", 2, 0, Severity::Warning, "incomplete-caps",
      "the corners of lines 4 and 7 repeat"},
-    {"MapCoordinates", "check_map_coordinates.csv", 2, Severity::Warning, "precision-loss",
+    {"MapCoordinates", "check_map_coordinates.csv", 2, 0, Severity::Warning, "precision-loss",
      "near the origin"},
-    {"InvertedHeights", "check_inverted_heights.csv", 2, Severity::Warning, "inverted-heights",
+    {"InvertedHeights", "check_inverted_heights.csv", 2, 0, Severity::Warning, "inverted-heights",
      "2 of 4 corners"},
-    {"ClosingRow", "check_closing_row.csv", 6, Severity::Note, "closing-row-dropped", "(line 2)"},
-    {"HeaderOnly", "header_only.csv", 1, Severity::Warning, "no-outline", "no data row"},
+    {"ClosingRow", "check_closing_row.csv", 6, 0, Severity::Note, "closing-row-dropped",
+     "(line 2)"},
+    {"HeaderOnly", "header_only.csv", 1, 0, Severity::Warning, "no-outline", "no data row"},
 };
 
 class FindingTest : public testing::TestWithParam<FindingCase> {};
@@ -125,6 +125,7 @@ TEST_P(FindingTest, LibraryFindsItAtItsLine) {
       });
   ASSERT_NE(found, check.findings.end());
   EXPECT_EQ(found->severity, expected.severity);
+  EXPECT_EQ(found->column, expected.column);
   EXPECT_NE(found->message.find(expected.messagePart), std::string::npos) << found->message;
 }
 
@@ -132,14 +133,16 @@ TEST_P(FindingTest, BothOutputsCarryIt) {
   const FindingCase& expected = GetParam();
   const std::string table = Fixture(expected.fixture);
   const std::string severity = expected.severity == Severity::Warning ? "warning" : "note";
+  const std::string column = std::to_string(expected.column);
   const CommandRun text = RunCheck({table});
-  EXPECT_NE(text.out.find(table + ":" + std::to_string(expected.line) + ": " + severity + ": "),
+  EXPECT_NE(text.out.find(table + ":" + std::to_string(expected.line) +
+                          (expected.column > 0 ? ":" + column : "") + ": " + severity + ": "),
             std::string::npos)
       << text.out;
   EXPECT_NE(text.out.find("[" + std::string(expected.code) + "]\n"), std::string::npos);
   const CommandRun json = RunCheck({"--json", table});
-  EXPECT_NE(json.out.find("{\"line\":" + std::to_string(expected.line) + ",\"severity\":\"" +
-                          severity + "\",\"code\":\"" + expected.code + "\""),
+  EXPECT_NE(json.out.find("{\"line\":" + std::to_string(expected.line) + ",\"column\":" + column +
+                          ",\"severity\":\"" + severity + "\",\"code\":\"" + expected.code + "\""),
             std::string::npos)
       << json.out;
   const int warnedStatus = expected.severity == Severity::Warning ? CheckWarned : CheckClean;
@@ -155,9 +158,32 @@ TEST(TableCheckTest, CleanTableHasNoFindingAndExitsZero) {
   EXPECT_EQ(run.status, CheckClean);
   EXPECT_EQ(run.out, table + ": 4 rows, 1 outline, 1 capped completely, 0 warnings\n");
   EXPECT_EQ(RunCheck({"--json", table}).out,
-            "{\"table\":\"" + table +
-                "\",\"rows\":4,\"outlines\":[{\"first_line\":2,\"last_line\":5,\"corners\":4,"
-                "\"orientation\":\"clockwise\",\"caps\":\"complete\"}],\"findings\":[]}\n");
+            "{\"schema\":1,\"table\":\"" + table +
+                "\",\"counts\":{\"rows\":4,\"outlines\":1,\"capped_completely\":1,"
+                "\"triangles\":12,\"warnings\":0,\"notes\":0},\"outlines\":[{\"first_line\":2,"
+                "\"last_line\":5,\"corners\":4,\"orientation\":\"clockwise\",\"caps\":"
+                "\"complete\"}],\"findings\":[]}\n");
+}
+
+// Every table named has its object, with the reason when it cannot be checked; an
+// outline passed over is too-few-corners, not degenerate.
+TEST(TableCheckTest, JsonHasAnObjectForEveryTable) {
+  const CommandRun run =
+      RunCheck({"--json", "missing.csv", Fixture("check_too_few_corners.csv"), "notes.txt"});
+  EXPECT_EQ(run.status, CheckUnusable);
+  std::istringstream lines(run.out);
+  std::string missing, passedOver, notTable, more;
+  ASSERT_TRUE(std::getline(lines, missing) && std::getline(lines, passedOver) &&
+              std::getline(lines, notTable));
+  EXPECT_FALSE(std::getline(lines, more));
+  EXPECT_EQ(missing,
+            "{\"schema\":1,\"table\":\"missing.csv\",\"error\":\"cannot be opened (missing, "
+            "unreadable or a directory)\"}");
+  EXPECT_NE(passedOver.find("\"corners\":2,\"orientation\":\"too-few-corners\""), std::string::npos)
+      << passedOver;
+  EXPECT_EQ(notTable,
+            "{\"schema\":1,\"table\":\"notes.txt\",\"error\":\"not a table: the name does not "
+            "end in .csv\"}");
 }
 
 TEST(TableCheckTest, FindingsAreSortedByLine) {
@@ -245,10 +271,9 @@ TEST(TableCheckTest, FullStandardOutputExitsTwo) {
     SCOPED_TRACE(lost.name);
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
-    std::FILE* err = std::tmpfile();
-    EXPECT_EQ(RunCheckOn(lost.arguments, full, err), CheckUnusable);
-    std::fclose(full);
-    EXPECT_EQ(ContentsOf(err), "outline-extrude-check: standard output: No space left on device\n");
+    const CommandRun run = RunCheck(lost.arguments, full);
+    EXPECT_EQ(run.status, CheckUnusable);
+    EXPECT_EQ(run.err, "outline-extrude-check: standard output: No space left on device\n");
   }
 }
 
@@ -287,7 +312,7 @@ TEST(TableCheckTest, StringsAreEscaped) {
   std::fclose(file);
   const CommandRun run = RunCheck({table});
   EXPECT_NE(
-      run.out.find("/a\\x0ab.csv:3: warning: not a row: y cannot be read from \"\\x01\\xff,0\""),
+      run.out.find("/a\\x0ab.csv:3:3: warning: not a row: y cannot be read from \"\\x01\\xff,0\""),
       std::string::npos)
       << run.out;
 }

@@ -18,7 +18,7 @@ namespace {
 enum Option : std::size_t { Verbose, Jobs, List, Help };
 const std::vector<OptionSpec> Specs = {{"verbose", 'v'},
                                        {"jobs", 'j', OptionSpec::AnyValue},
-                                       {"list", 0, OptionSpec::NameValue},
+                                       {"list", 'l', OptionSpec::NameValue},
                                        {"help", 'h'}};
 
 struct LineCase {
@@ -71,6 +71,13 @@ const LineCase LineCases[] = {
      {},
      {},
      "--list needs a value before -v (--list=-v names a file -v)"},
+    // The hint names the long form: "-l=-v" would name the file "=-v".
+    {"NameForgottenAfterTheShortName",
+     {"-l", "-v", "a"},
+     Anywhere,
+     {},
+     {},
+     "-l needs a value before -v (--list=-v names a file -v)"},
     {"UnknownOptionBeforeTheCommand", {"-x", "ls"}, AfterOptions, {}, {}, "unknown option -x"},
     {"StopsAtTheFirstRefusal", {"-v", "-x", "-y"}, Anywhere, {"-v="}, {}, "unknown option -x"},
 };
@@ -112,6 +119,25 @@ TEST(ReadCommandLine, SecondCommandLineStartsAfresh) {
   ASSERT_EQ(read.options.size(), 1u);
   EXPECT_EQ(read.options[0].option, Jobs);
   EXPECT_EQ(read.operands, std::vector<std::string>{"t.csv"});
+}
+
+// The options read before a refused one are taken first: a value refused by the command
+// is told before the reading's own refusal further on.
+TEST(TakeOptions, TellsTheFirstRefusal) {
+  std::vector<std::string> taken;
+  const auto take = [&taken](const OptionUse& use) {
+    taken.push_back(use.spelling);
+    return use.option == Jobs && use.value == "0" ? "-j needs a number above 0" : "";
+  };
+  std::string error;
+  EXPECT_EQ(TakeOptions({"a", "-v", "-j", "2", "b"}, Specs, Anywhere, take, error),
+            (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(taken, (std::vector<std::string>{"-v", "-j"}));
+  EXPECT_TRUE(TakeOptions({"-j", "0", "-x"}, Specs, Anywhere, take, error).empty());
+  EXPECT_EQ(error, "-j needs a number above 0");
+  TakeOptions({"-j", "1", "-x"}, Specs, Anywhere, take, error);
+  EXPECT_EQ(error, "unknown option -x");
 }
 
 }  // namespace

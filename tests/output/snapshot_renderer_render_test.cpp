@@ -6,6 +6,7 @@
 
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
+#include "output/display_connection.h"
 #include "support/read_back.h"
 #include "support/scratch_directory.h"
 #include "support/small_disk.h"
@@ -22,6 +23,8 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace outline_extrude {
@@ -116,6 +119,31 @@ TEST(WriteSnapshot, DrawsAMeshWithoutTriangles) {
   const std::string name = directory.File("points.png");
   ASSERT_TRUE(WriteSnapshot<vtkPNGWriter>(name, RedSquarePrism(/*withTriangles*/ false)));
   ExpectSize(ReadBack<vtkPNGReader>(name), 4);
+}
+
+// The whole content of the file `name`.
+std::string FileBytes(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A connection lent to one window after another must leave nothing behind that changes
+// the next picture: every picture equals one drawn through a connection of its own.
+TEST(WriteSnapshot, PicturesThroughALentConnectionMatchTheirOwn) {
+  const ScratchDirectory directory("snapshot_");
+  const vtkSmartPointer<vtkPolyData> mesh = RedSquarePrism();
+  ASSERT_TRUE(WriteSnapshot<vtkJPEGWriter>(directory.File("own.jpg"), mesh));
+  ASSERT_TRUE(WriteSnapshot<vtkPNGWriter>(directory.File("own.png"), mesh));
+  const DisplayConnection display;
+  for (const char* lent : {"lent1", "lent2"}) {
+    SCOPED_TRACE(lent);
+    const std::string jpeg = directory.File(std::string(lent) + ".jpg");
+    const std::string png = directory.File(std::string(lent) + ".png");
+    ASSERT_TRUE(WriteSnapshot<vtkJPEGWriter>(jpeg, mesh, &display));
+    ASSERT_TRUE(WriteSnapshot<vtkPNGWriter>(png, mesh, &display));
+    EXPECT_EQ(FileBytes(jpeg), FileBytes(directory.File("own.jpg")));
+    EXPECT_EQ(FileBytes(png), FileBytes(directory.File("own.png")));
+  }
 }
 
 TEST(WriteSnapshot, FailsInADirectoryThatDoesNotExist) {

@@ -5,7 +5,8 @@ Runs outline-extrude-check on every fixture tests/data/check_*.csv and every sam
 table, once in compiler form and once with --json, and checks that each JSON line
 parses with exactly the documented keys and values, and that both forms carry the
 same findings, summary and exit status. Then a table of hostile bytes gives valid JSON,
-and a full or closed standard output gives status 2 and one line on standard error.
+and a full or closed standard output gives status 2 and one line on standard error; a
+table that cannot be checked has an object of its own, with its error.
 """
 import json
 import re
@@ -15,13 +16,15 @@ import tempfile
 import unittest
 from pathlib import Path
 
-TableKeys = {"table", "rows", "outlines", "findings"}
+TableKeys = {"schema", "table", "counts", "outlines", "findings"}
+ErrorKeys = {"schema", "table", "error"}
+CountKeys = {"rows", "outlines", "capped_completely", "triangles", "warnings", "notes"}
 OutlineKeys = {"first_line", "last_line", "corners", "orientation", "caps"}
-FindingKeys = {"line", "severity", "code", "message"}
-Orientations = {"clockwise", "counter-clockwise", "degenerate"}
-CapStates = {"complete", "incomplete", "none"}
-FindingLine = re.compile(r"^(?P<table>.*):(?P<line>\d+): (?P<severity>warning|note): "
-                         r"(?P<message>.*) \[(?P<code>[a-z-]+)\]$")
+FindingKeys = {"line", "column", "severity", "code", "message"}
+Orientations = {"clockwise", "counter-clockwise", "degenerate", "too-few-corners"}
+CapStates = {"complete", "incomplete", "none", "folded"}
+FindingLine = re.compile(r"^(?P<table>.*?):(?P<line>\d+)(:(?P<column>\d+))?: "
+                         r"(?P<severity>warning|note): (?P<message>.*) \[(?P<code>[a-z-]+)\]$")
 SummaryLine = re.compile(r"^(?P<table>.*): (?P<rows>\d+) rows?, (?P<outlines>\d+) outlines?, "
                          r"(?P<capped>\d+) capped completely, (?P<warnings>\d+) warnings?$")
 
@@ -33,7 +36,11 @@ def check(*arguments):
 class CheckReportsTest(unittest.TestCase):
     def assert_valid_json_report(self, report):
         self.assertEqual(set(report), TableKeys)
-        self.assertIsInstance(report["rows"], int)
+        self.assertEqual(report["schema"], 1)
+        self.assertEqual(set(report["counts"]), CountKeys)
+        for count in report["counts"].values():
+            self.assertIsInstance(count, int)
+        self.assertEqual(report["counts"]["outlines"], len(report["outlines"]))
         for outline in report["outlines"]:
             self.assertEqual(set(outline), OutlineKeys)
             self.assertIn(outline["orientation"], Orientations)
@@ -65,11 +72,17 @@ class CheckReportsTest(unittest.TestCase):
                 parsed = [FindingLine.match(line) for line in findings]
                 self.assertTrue(all(parsed), findings)
                 self.assertEqual(
-                    [(int(m["line"]), m["severity"], m["code"], m["message"]) for m in parsed],
-                    [(f["line"], f["severity"], f["code"], f["message"]) for f in report["findings"]])
+                    [(int(m["line"]), int(m["column"] or 0), m["severity"], m["code"],
+                      m["message"]) for m in parsed],
+                    [(f["line"], f["column"], f["severity"], f["code"], f["message"])
+                     for f in report["findings"]])
                 totals = SummaryLine.match(summary)
                 self.assertTrue(totals, summary)
-                self.assertEqual(int(totals["rows"]), report["rows"])
+                counts = report["counts"]
+                self.assertEqual(int(totals["rows"]), counts["rows"])
+                self.assertEqual(int(totals["capped"]), counts["capped_completely"])
+                self.assertEqual(int(totals["warnings"]), counts["warnings"])
+                self.assertEqual(counts["notes"], len(report["findings"]) - counts["warnings"])
                 self.assertEqual(int(totals["outlines"]), len(report["outlines"]))
                 self.assertEqual(int(totals["capped"]),
                                  sum(o["caps"] == "complete" for o in report["outlines"]))
@@ -94,7 +107,9 @@ class CheckReportsTest(unittest.TestCase):
     def test_unopenable_table_gives_two_and_one_message(self):
         result = check("--json", "missing.csv", "notes.txt")
         self.assertEqual(result.returncode, 2)
-        self.assertEqual(result.stdout, b"")
+        reports = [json.loads(line) for line in result.stdout.decode().splitlines()]
+        self.assertEqual([set(report) for report in reports], [ErrorKeys, ErrorKeys])
+        self.assertEqual([report["table"] for report in reports], ["missing.csv", "notes.txt"])
         self.assertEqual(result.stderr.decode().splitlines(), [
             "outline-extrude-check: missing.csv: cannot be opened (missing, unreadable, a directory or a device)",
             "outline-extrude-check: notes.txt: not a table: the name does not end in .csv"])

@@ -6,7 +6,9 @@ contents, its copyright file against LICENSE and its changelog against its versi
 lintian find no error and no warning in it, unpacks it into a temporary root with dpkg -x
 and runs the installed program on the installed sample table without a display: the four
 mesh files are written, then the first picture fails with status 147 (-109). The
-installed batch command then converts every installed sample table under its own Xvfb.
+installed batch command then converts every installed sample table under its own Xvfb,
+and the installed importer makes a table of a GeoJSON footprint that the installed
+checker passes.
 """
 import gzip
 import os
@@ -20,7 +22,7 @@ from pathlib import Path
 NoDisplayStatus = 147
 Doc = "usr/share/doc/outline-extrude"
 Commands = ("outline-extrude", "outline-extrude-batch", "outline-extrude-check",
-            "outline-extrude-sheet", "outline-extrude-with-display")
+            "outline-extrude-import", "outline-extrude-sheet", "outline-extrude-with-display")
 CopyrightFormat = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 
@@ -47,7 +49,7 @@ class DebianPackageTest(unittest.TestCase):
     def test_depends_on_the_vtk_runtime(self):
         depends = [d.strip().split()[0]
                    for d in run("dpkg-deb", "-f", self.package, "Depends").split(",")]
-        for package in ("libvtk9.1", "libx11-6", "libstdc++6", "libc6"):
+        for package in ("libvtk9.1", "libgdal32", "libx11-6", "libstdc++6", "libc6"):
             self.assertIn(package, depends)
         self.assertNotIn("libvtk9-dev", depends)
 
@@ -114,6 +116,30 @@ class DebianPackageTest(unittest.TestCase):
             page = run("man", "-l", self.root / f"usr/share/man/man1/{command}.1.gz",
                        env={**environment, "MANPAGER": "cat", "LC_ALL": "C.UTF-8"})
             self.assertIn("EXIT STATUS", page)
+
+    def test_installed_importer_makes_a_table_the_installed_checker_passes(self):
+        # The installed README's GIS path: a GeoJSON footprint (counter-clockwise, as
+        # GeoJSON writes it) with a height attribute becomes a table with no warning.
+        readme = (self.root / Doc / "README").read_text()
+        self.assertIn("outline-extrude-import buildings.gpkg -o city.csv --height height",
+                      readme)
+        work = self.work / "import"
+        work.mkdir()
+        ring = [[500000, 6000000], [500020, 6000000], [500020, 6000010], [500000, 6000010],
+                [500000, 6000000]]
+        (work / "buildings.geojson").write_text(
+            '{"type":"FeatureCollection","crs":{"type":"name","properties":'
+            '{"name":"urn:ogc:def:crs:EPSG::32633"}},"features":[{"type":"Feature",'
+            '"properties":{"height":12},"geometry":{"type":"Polygon","coordinates":[%s]}}]}'
+            % ring)
+        imported = subprocess.run(
+            [self.root / "usr/bin/outline-extrude-import", "buildings.geojson", "-o",
+             "city.csv", "--height", "height"], cwd=work, capture_output=True, text=True)
+        self.assertEqual(imported.returncode, 0, imported.stdout + imported.stderr)
+        checked = subprocess.run([self.root / "usr/bin/outline-extrude-check", "city.csv"],
+                                 cwd=work, capture_output=True, text=True)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        self.assertIn("0 warnings", checked.stdout)
 
     def test_installed_batch_converts_the_sample_tables(self):
         # Without a display the batch starts its own Xvfb; it finds the installed

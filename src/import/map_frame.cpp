@@ -1,0 +1,149 @@
+#include "import/map_frame.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace outline_extrude::import {
+
+namespace {
+
+// Points along each side of an extent that a transformation follows.
+constexpr int ExtentSidePoints = 21;
+constexpr int Wgs84 = 4326;
+
+bool IsMetricProjection(const OGRSpatialReference& crs) {
+  return crs.IsProjected() && std::fabs(crs.GetLinearUnits() - 1.0) < 1e-9;
+}
+
+// The extent of `place` in `target`; none when it cannot be transformed.
+std::optional<OGREnvelope> ExtentIn(const LayerPlace& place, const OGRSpatialReference& target) {
+  if (!place.extent) return std::nullopt;
+  if (!place.crs || place.crs->IsSame(&target)) return place.extent;
+  Transformation transformation(OGRCreateCoordinateTransformation(place.crs, &target));
+  OGREnvelope extent;
+  if (!transformation ||
+      !transformation->TransformBounds(place.extent->MinX, place.extent->MinY, place.extent->MaxX,
+                                       place.extent->MaxY, &extent.MinX, &extent.MinY, &extent.MaxX,
+                                       &extent.MaxY, ExtentSidePoints)) {
+    return std::nullopt;
+  }
+  return extent;
+}
+
+// The centre of every extent of the layers in `target` (or as they stand, without one);
+// (0, 0) when no layer has one.
+Plan CentreOf(const std::vector<LayerPlace>& layers, const OGRSpatialReference* target) {
+  OGREnvelope all;
+  for (const LayerPlace& place : layers) {
+    const std::optional<OGREnvelope> extent = target ? ExtentIn(place, *target) : place.extent;
+    if (extent) all.Merge(*extent);
+  }
+  if (!all.IsInit()) return {0, 0};
+  return {(all.MinX + all.MaxX) / 2, (all.MinY + all.MaxY) / 2};
+}
+
+Plan Rounded(Plan centre) {
+  return {std::round(centre.x / OriginStep) * OriginStep,
+          std::round(centre.y / OriginStep) * OriginStep};
+}
+
+std::string NumberText(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return std::string(text, result.ptr);
+}
+
+// AUTHORITY:CODE when the CRS has or is found to have one, else its PROJ string.
+std::string CrsName(const OGRSpatialReference& crs) {
+  OGRSpatialReference named(crs);
+  if (!named.GetAuthorityName(nullptr)) named.AutoIdentifyEPSG();
+  const char* authority = named.GetAuthorityName(nullptr);
+  const char* code = named.GetAuthorityCode(nullptr);
+  if (authority && code) return std::string(authority) + ":" + code;
+  char* proj = nullptr;
+  std::string text = "unnamed";
+  if (crs.exportToProj4(&proj) == OGRERR_NONE && proj) text = proj;
+  CPLFree(proj);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The target when none is asked for: the layers' shared CRS when it is projected in
+// metres, else the UTM zone of the data's centre.
+OGRSpatialReference ChosenTarget(const std::vector<LayerPlace>& layers) {
+  const OGRSpatialReference* first = layers.front().crs;
+  const bool shared = std::all_of(layers.begin(), layers.end(), [&](const LayerPlace& place) {
+    return place.crs->IsSame(first);
+  });
+  if (shared && IsMetricProjection(*first)) return *first;
+  OGRSpatialReference geographic;
+  geographic.importFromEPSG(Wgs84);
+  geographic.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  const Plan centre = CentreOf(layers, &geographic);
+  OGRSpatialReference utm;
+  utm.importFromEPSG(UtmEpsgCode(centre.x, centre.y));
+  utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  return utm;
+}
+
+}  // namespace
+
+void OgrTransformationDeleter::operator()(OGRCoordinateTransformation* transformation) const {
+  OGRCoordinateTransformation::DestroyCT(transformation);
+}
+
+std::optional<OGRSpatialReference> ReadCrs(const std::string& crs) {
+  OGRSpatialReference reference;
+  if (crs.empty() || reference.SetFromUserInput(crs.c_str()) != OGRERR_NONE) return std::nullopt;
+  reference.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  return reference;
+}
+
+int UtmEpsgCode(double longitude, double latitude) {
+  const int zone = std::clamp(static_cast<int>(std::floor((longitude + 180) / 6)) + 1, 1, 60);
+  return (latitude < 0 ? 32700 : 32600) + zone;
+}
+
+std::optional<MapFrame> MapFrame::Choose(const std::vector<LayerPlace>& layers,
+                                         const std::string& targetCrs,
+                                         const std::optional<Plan>& origin, std::string& error) {
+  const auto named = static_cast<std::size_t>(std::count_if(
+      layers.begin(), layers.end(), [](const LayerPlace& place) { return place.crs != nullptr; }));
+  if (named > 0 && named < layers.size()) {
+    error = "some sources name a coordinate system and some do not: give --from";
+    return std::nullopt;
+  }
+  MapFrame frame;
+  if (named == 0 && !targetCrs.empty()) {
+    error = "the sources name no coordinate system to project from: give --from";
+    return std::nullopt;
+  }
+  if (!targetCrs.empty()) {
+    frame.crs_ = ReadCrs(targetCrs);
+    if (!frame.crs_ || !IsMetricProjection(*frame.crs_)) {
+      error = "--to " + targetCrs + " is not a projected coordinate system in metres";
+      return std::nullopt;
+    }
+  } else if (named > 0) {
+    frame.crs_ = ChosenTarget(layers);
+  }
+  frame.origin_ = origin ? *origin : Rounded(CentreOf(layers, frame.crs_ ? &*frame.crs_ : nullptr));
+  return frame;
+}
+
+std::string MapFrame::Description() const {
+  return "origin " + NumberText(origin_.x) + " " + NumberText(origin_.y) + " " +
+         (crs_ ? CrsName(*crs_) : "none");
+}
+
+bool MapFrame::TransformationFrom(const OGRSpatialReference* source, Transformation& transformation,
+                                  std::string& error) const {
+  transformation.reset();
+  if (!crs_ || !source || source->IsSame(&*crs_)) return true;
+  transformation.reset(OGRCreateCoordinateTransformation(source, &*crs_));
+  if (!transformation) error = "cannot be projected to " + CrsName(*crs_);
+  return transformation != nullptr;
+}
+
+}  // namespace outline_extrude::import
