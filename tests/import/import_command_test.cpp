@@ -535,6 +535,24 @@ TEST_F(ImportTest, CornersBeyondSinglePrecisionAreSkipped) {
   EXPECT_EQ(check.WarningCount(), 0u);
 }
 
+// Importer and checker disagreeing on centimetre polygons: the table repeats the first
+// corner, so that the reader keeps all four and both call the caps complete.
+TEST_F(ImportTest, CentimetrePolygonsKeepEveryCorner) {
+  const std::string source = scratch_.File("cm.csv");
+  ASSERT_TRUE(WriteText(source, "WKT,id\n\"POLYGON((0 0,0.01 0,0.01 0.01,0 0.01,0 0))\",1\n"));
+  const std::string table = scratch_.File("cm-table.csv");
+  const CommandRun run = RunImport({source, "-o", table});
+  EXPECT_EQ(run.status, ImportClean) << run.out << run.err;
+  const ImportedTable written = ReadImportedTable(table);
+  ASSERT_EQ(written.outlines.size(), 1u);
+  ASSERT_EQ(written.outlines[0].size(), 5u);
+  EXPECT_EQ(written.outlines[0].back(), written.outlines[0].front());
+  check::TableCheck check;
+  ASSERT_TRUE(check::CheckTable(table, check));
+  EXPECT_EQ(check.WarningCount(), 0u);
+  EXPECT_EQ(check.CompletelyCappedCount(), 1u);
+}
+
 TEST_F(ImportTest, TheEarlierTableStaysWhenNoOutlineIsRead) {
   const std::string table = scratch_.File("table.csv");
   ASSERT_TRUE(WriteText(table, "earlier\n"));
