@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <new>
@@ -53,26 +54,34 @@ struct TablePlan {
   std::vector<LayerEntry> layers;
 };
 
-bool IsPieceEdge(char c) { return c == ':' || c == ','; }
+// The length of a driver's prefix ("CSV:", "GPKG:") at the start of `name`; 0 without.
+std::size_t DriverPrefixLength(const std::string& name) {
+  std::size_t k = 0;
+  while (k < name.size() && (std::isalnum(static_cast<unsigned char>(name[k])) || name[k] == '_')) {
+    ++k;
+  }
+  return k > 1 && k < name.size() && name[k] == ':' ? k + 1 : 0;
+}
 
-// The files a GDAL name may stand for: the name, and its pieces between a driver's
-// prefix, a virtual file system's prefix and parts, and a layer's name: "plots.csv" of
-// "CSV:plots.csv" or "/vsisubfile/0_100,plots.csv", "a.zip" of "/vsizip/a.zip/b.csv".
+// The files a GDAL name may stand for: the name, and the name without a driver's prefix
+// and a layer after it ("plots.csv" of "CSV:plots.csv", "city.gpkg" of
+// "GPKG:city.gpkg:roofs"), or without a virtual file system's prefix ("plots.csv" of
+// "/vsisubfile/0_100,plots.csv" or "/vsigzip/plots.csv"), one prefix after another
+// ("CSV:/vsigzip/plots.csv").
 std::vector<std::string> FilesNamedBy(const std::string& name) {
-  std::vector<std::size_t> starts{0};
-  if (name.rfind("/vsi", 0) == 0 && name.find('/', 4) != std::string::npos) {
-    starts.push_back(name.find('/', 4) + 1);
+  std::vector<std::string> inner;
+  if (const std::size_t prefix = DriverPrefixLength(name)) {
+    inner.push_back(name.substr(prefix));
+    const std::size_t layer = inner.back().rfind(':');
+    if (layer != std::string::npos) inner.push_back(inner.back().substr(0, layer));
+  } else if (name.rfind("/vsisubfile/", 0) == 0 && name.find(',') != std::string::npos) {
+    inner.push_back(name.substr(name.find(',') + 1));
+  } else if (name.rfind("/vsi", 0) == 0 && name.find('/', 4) != std::string::npos) {
+    inner.push_back(name.substr(name.find('/', 4) + 1));
   }
-  for (std::size_t k = 0; k < name.size(); ++k) {
-    if (IsPieceEdge(name[k])) starts.push_back(k + 1);
-  }
-  std::vector<std::string> files;
-  for (const std::size_t start : starts) {
-    for (std::size_t end = start + 1; end <= name.size(); ++end) {
-      if (end == name.size() || IsPieceEdge(name[end]) || name[end] == '/') {
-        files.push_back(name.substr(start, end - start));
-      }
-    }
+  std::vector<std::string> files{name};
+  for (const std::string& piece : inner) {
+    for (std::string& file : FilesNamedBy(piece)) files.push_back(std::move(file));
   }
   return files;
 }

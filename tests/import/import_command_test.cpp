@@ -458,7 +458,8 @@ TEST_F(ImportTest, GdalPrefixesDoNotBypassTheSourceGuard) {
   const std::string source = scratch_.File("plots.csv");
   const std::string csv = "WKT,id\n\"POLYGON ((0 0,0 1,1 1,0 0))\",1\n";
   ASSERT_TRUE(WriteText(source, csv));
-  for (const std::string& name : {"CSV:" + source, "/vsisubfile/0_10000," + source}) {
+  for (const std::string& name :
+       {"CSV:" + source, "/vsisubfile/0_10000," + source, "CSV:/vsisubfile/0_10000," + source}) {
     SCOPED_TRACE(name);
     const CommandRun run = RunImport({name, "-o", source});
     EXPECT_EQ(run.status, ImportFailed);
