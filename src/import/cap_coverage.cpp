@@ -1,5 +1,7 @@
 #include "import/cap_coverage.h"
 
+#include "import/plan_geometry.h"
+
 #include "mesh/cap_triangulation.h"
 #include "mesh/prism_builder.h"
 
@@ -53,6 +55,7 @@ CapCoverage::CapCoverage()
 bool CapCoverage::CoversOutline(const PlanRing& corners) {
   bottomCapArea_ = 0;
   capTriangleCount_ = 0;
+  closingRow_ = false;
   const auto cornerCount = static_cast<vtkIdType>(corners.size());
   points_->SetNumberOfPoints(2 * cornerCount);
   Outline outline(corners.size());
@@ -63,9 +66,12 @@ bool CapCoverage::CoversOutline(const PlanRing& corners) {
     points_->SetPoint(2 * k + 1, corner.x, corner.y, 1);
     outline[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(2 * k);
   }
-  // The prism builder would drop a last corner that repeats the first.
-  if (cornerCount < 3 || WithoutClosingRepeat(outline, points_).size() != outline.size()) {
-    return false;
+  if (cornerCount < 3) return false;
+  // The prism builder would drop a last corner that repeats the first. Centimetre
+  // outlines: one merely near the first is kept behind a written closing row.
+  if (WithoutClosingRepeat(outline, points_).size() != outline.size()) {
+    if (SamePosition(corners.front(), corners.back())) return false;
+    closingRow_ = true;
   }
   cells_->Reset();
   TriangulateCaps(outline, points_, cells_);

@@ -34,7 +34,14 @@ class CapCoverage {
   // from +Z) as consecutive rows, keeps all of them and closes the prism with caps that
   // cover the outline exactly once: 2(m - 2) triangles whose bottom areas, all taken
   // positive, add up to the outline's area within single precision.
+  // A last corner that the builder would take for a closing repeat of the first (within
+  // its distance, not equal) is kept when the table repeats the first after it: see
+  // ClosingRowNeeded.
   bool CoversOutline(const PlanRing& corners);
+
+  // True when the last outline given is kept whole only with its first corner written
+  // again after the last.
+  bool ClosingRowNeeded() const { return closingRow_; }
 
   // The bottom-cap triangles' area, each taken positive, and how many caps' triangles
   // (both caps) the clipper found, for the last outline given.
@@ -46,6 +53,7 @@ class CapCoverage {
   vtkSmartPointer<vtkCellArray> cells_;
   double bottomCapArea_ = 0;
   long capTriangleCount_ = 0;
+  bool closingRow_ = false;
 };
 
 }  // namespace outline_extrude::import

@@ -187,6 +187,7 @@ bool IsClearlyValid(const PolygonPart& part) {
 FeatureParts FeaturePartReader::Read(const OGRGeometry* geometry) {
   FeatureParts result;
   unrepairable_ = false;
+  outOfRange_ = false;
   if (!geometry || geometry->IsEmpty()) {
     result.skipped = SkipEmpty;
     return result;
@@ -205,7 +206,7 @@ FeatureParts FeaturePartReader::Read(const OGRGeometry* geometry) {
   for (const OGRPolygon* polygon : polygons) {
     if (!AddPolygon(*polygon, result)) {
       result.parts.clear();
-      result.skipped = SkipNotProjected;
+      result.skipped = outOfRange_ ? SkipOutOfRange : SkipNotProjected;
       return result;
     }
   }
@@ -251,7 +252,7 @@ void FeaturePartReader::Repair(const PolygonPart& part, FeatureParts& result) {
 }
 
 // One ring in the plan: projected, moved by the origin, in single precision, without
-// repeats. None when a corner cannot be projected.
+// repeats. None when a corner cannot be projected, or held in single precision.
 std::optional<PlanRing> FeaturePartReader::PlanOf(const OGRLinearRing& ring, FeatureParts& result) {
   const int count = ring.getNumPoints();
   x_.resize(static_cast<std::size_t>(count));
@@ -265,6 +266,11 @@ std::optional<PlanRing> FeaturePartReader::PlanOf(const OGRLinearRing& ring, Fea
   for (std::size_t k = 0; k < plan.size(); ++k) {
     if (!std::isfinite(x_[k]) || !std::isfinite(y_[k])) return std::nullopt;
     plan[k] = {x_[k] - origin_.x, y_[k] - origin_.y};
+    // Infinite rows: a corner that a float cannot hold is no corner of the table.
+    if (!IsWithinSinglePrecision(plan[k].x) || !IsWithinSinglePrecision(plan[k].y)) {
+      outOfRange_ = true;
+      return std::nullopt;
+    }
     const double shiftX = plan[k].x - SinglePrecision(plan[k].x);
     const double shiftY = plan[k].y - SinglePrecision(plan[k].y);
     largestSquaredShift = std::max(largestSquaredShift, shiftX * shiftX + shiftY * shiftY);

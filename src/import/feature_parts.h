@@ -31,12 +31,14 @@ enum SkipReason : int {
   SkipNotProjected,
   SkipNotRepairable,
   SkipZeroArea,
+  SkipOutOfRange,
   SkipReasonCount
 };
 
 // Each reason's name in the reports: "2 points", "1 zero area".
 constexpr std::array<const char*, SkipReasonCount> SkipReasonNames = {
-    "empty", "point", "line", "other type", "not projected", "not repairable", "zero area"};
+    "empty",         "point",          "line",      "other type",
+    "not projected", "not repairable", "zero area", "out of range"};
 
 // Single precision may move a corner this far (metres) before a feature is reported.
 constexpr double PrecisionLimit = 0.01;
@@ -60,7 +62,7 @@ class FeaturePartReader {
   FeatureParts Read(const OGRGeometry* geometry);
 
  private:
-  // Adds the parts of one polygon; false when a corner cannot be projected.
+  // Adds the parts of one polygon; false when a corner cannot be projected or held.
   bool AddPolygon(const OGRPolygon& polygon, FeatureParts& result);
   void Repair(const PolygonPart& part, FeatureParts& result);
   std::optional<PlanRing> PlanOf(const OGRLinearRing& ring, FeatureParts& result);
@@ -68,6 +70,7 @@ class FeaturePartReader {
   OGRCoordinateTransformation* transformation_;
   Plan origin_;
   bool unrepairable_ = false;  // a part of the feature being read had no repair
+  bool outOfRange_ = false;    // a corner of it lies beyond a float's range
   std::vector<double> x_, y_;  // one ring's coordinates while it is projected
 };
 

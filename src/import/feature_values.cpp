@@ -1,6 +1,7 @@
 #include "import/feature_values.h"
 
 #include "import/cap_coverage.h"
+#include "import/plan_geometry.h"
 #include "input/number_syntax.h"
 #include "input/table_format.h"
 
@@ -13,11 +14,6 @@
 namespace outline_extrude::import {
 
 namespace {
-
-// A height must stay finite in the single precision the converter stores it in.
-bool IsStorableHeight(double value) {
-  return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max();
-}
 
 std::string Trimmed(std::string text) {
   const auto isSpace = [](char c) { return IsWhiteSpace(c); };
@@ -95,14 +91,14 @@ double FeatureValueReader::Top(const OGRFeature& feature, double base,
     std::optional<double> top = options_.height->metres;
     if (!options_.height->field.empty()) top = ReadReal(feature, AttributeHeight, defaulted);
     if (top && SinglePrecision(*top) >= base) return SinglePrecision(*top);
-    if (top) defaulted.push_back({AttributeHeight, NumberText(*top) + ", below the base"});
+    if (top) defaulted.push_back({AttributeHeight, NumberText(*top), "below the base"});
   }
   if (!options_.levelsField.empty()) {
     const std::optional<double> levels = ReadReal(feature, AttributeLevels, defaulted);
-    if (levels && *levels >= 0 && IsStorableHeight(base + *levels * options_.levelHeight)) {
+    if (levels && *levels >= 0 && IsWithinSinglePrecision(base + *levels * options_.levelHeight)) {
       return SinglePrecision(base + *levels * options_.levelHeight);
     }
-    if (levels) defaulted.push_back({AttributeLevels, NumberText(*levels)});
+    if (levels) defaulted.push_back({AttributeLevels, NumberText(*levels), "out of range"});
   }
   return SinglePrecision(base + DefaultHeight);
 }
@@ -111,7 +107,7 @@ std::optional<int> FeatureValueReader::SetField(const OGRFeature& feature, Attri
                                                 std::vector<DefaultedAttribute>& defaulted) const {
   const int index = fieldIndex_[static_cast<std::size_t>(kind)];
   if (index < 0 || !feature.IsFieldSetAndNotNull(index)) {
-    defaulted.push_back({kind, ""});
+    defaulted.push_back({kind, "", ""});
     return std::nullopt;
   }
   return index;
@@ -131,8 +127,8 @@ std::optional<double> FeatureValueReader::ReadReal(
     case OFTString: value = ParseWholeReal(feature.GetFieldAsString(index)); break;
     default: break;
   }
-  if (value && IsStorableHeight(*value)) return value;
-  defaulted.push_back({kind, feature.GetFieldAsString(index)});
+  if (value && IsWithinSinglePrecision(*value)) return value;
+  defaulted.push_back({kind, feature.GetFieldAsString(index), ""});
   return std::nullopt;
 }
 
@@ -144,7 +140,7 @@ std::optional<std::array<int, 3>> FeatureValueReader::ReadColour(
   const int index = *found;
   const std::string text = feature.GetFieldAsString(index);
   const std::optional<std::array<int, 3>> colour = ParseColour(Trimmed(text));
-  if (!colour) defaulted.push_back({kind, text});
+  if (!colour) defaulted.push_back({kind, text, ""});
   return colour;
 }
 
@@ -168,7 +164,7 @@ std::optional<std::int32_t> FeatureValueReader::ReadGroup(
     }
     default: break;
   }
-  if (!group) defaulted.push_back({AttributeGroup, feature.GetFieldAsString(index)});
+  if (!group) defaulted.push_back({AttributeGroup, feature.GetFieldAsString(index), ""});
   return group;
 }
 

@@ -48,6 +48,7 @@ struct RowValues {
 struct DefaultedAttribute {
   AttributeKind kind;
   std::string text;  // the value as the source holds it; empty when missing or null
+  std::string why;   // why a readable value cannot be used; empty: it cannot be read
 };
 
 class FeatureValueReader {

@@ -337,6 +337,7 @@ PartOutline OutlineOfPart(const PolygonPart& givenPart, CapCoverage& coverage) {
       if (CoveredFromSomeCorner(outline, part.exterior.size(), coverage, cornerBudget,
                                 result.corners)) {
         result.capsCovered = true;
+        if (coverage.ClosingRowNeeded()) result.corners.push_back(result.corners.front());
         return result;
       }
       if (cornerBudget < outline.size()) return result;

@@ -24,7 +24,7 @@ struct PolygonPart {
 
 // The outline of a part and whether the converter's caps cover it.
 struct PartOutline {
-  PlanRing corners;
+  PlanRing corners;  // the first again at the end when the caps need a closing row
   bool capsCovered = false;
 };
 

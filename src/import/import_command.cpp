@@ -16,8 +16,11 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <new>
 #include <set>
@@ -51,8 +54,56 @@ struct TablePlan {
   std::vector<LayerEntry> layers;
 };
 
+// The length of a driver's prefix ("CSV:", "GPKG:") at the start of `name`; 0 without.
+std::size_t DriverPrefixLength(const std::string& name) {
+  std::size_t k = 0;
+  while (k < name.size() && (std::isalnum(static_cast<unsigned char>(name[k])) || name[k] == '_')) {
+    ++k;
+  }
+  return k > 1 && k < name.size() && name[k] == ':' ? k + 1 : 0;
+}
+
+// The files a GDAL name may stand for: the name, and the name without a driver's prefix
+// and a layer after it ("plots.csv" of "CSV:plots.csv", "city.gpkg" of
+// "GPKG:city.gpkg:roofs"), or without a virtual file system's prefix ("plots.csv" of
+// "/vsisubfile/0_100,plots.csv" or "/vsigzip/plots.csv"), one prefix after another
+// ("CSV:/vsigzip/plots.csv").
+std::vector<std::string> FilesNamedBy(const std::string& name) {
+  std::vector<std::string> inner;
+  if (const std::size_t prefix = DriverPrefixLength(name)) {
+    inner.push_back(name.substr(prefix));
+    const std::size_t layer = inner.back().rfind(':');
+    if (layer != std::string::npos) inner.push_back(inner.back().substr(0, layer));
+  } else if (name.rfind("/vsisubfile/", 0) == 0 && name.find(',') != std::string::npos) {
+    inner.push_back(name.substr(name.find(',') + 1));
+  } else if (name.rfind("/vsi", 0) == 0 && name.find('/', 4) != std::string::npos) {
+    inner.push_back(name.substr(name.find('/', 4) + 1));
+  }
+  std::vector<std::string> files{name};
+  for (const std::string& piece : inner) {
+    for (std::string& file : FilesNamedBy(piece)) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+// FIFO source: a name standing for a file that is neither regular nor a folder (a
+// pipe, a device, a socket), which GDAL could wait on forever.
+bool NamesASpecialFile(const std::string& name) {
+  for (const std::string& file : FilesNamedBy(name)) {
+    struct stat status {};
+    if (stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The source opened as GDAL vector data; none, with a message, when it cannot be.
 std::optional<OpenSource> Open(const std::string& name, GdalMessages& messages, std::FILE* err) {
+  if (NamesASpecialFile(name)) {
+    ReportProblem(err, name, "cannot be read: not a regular file or folder");
+    return std::nullopt;
+  }
   messages.Clear();
   GDALDatasetUniquePtr dataset(
       GDALDataset::Open(name.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
@@ -66,9 +117,13 @@ std::optional<OpenSource> Open(const std::string& name, GdalMessages& messages, 
     ReportProblem(err, name, "cannot be read: it holds no vector layer");
     return std::nullopt;
   }
-  OpenSource source{name, std::move(dataset), {}};
+  // A source guarded through GDAL's prefixes: the files of the name as given and of
+  // every name GDAL lists for the source, prefixes taken off.
+  OpenSource source{name, std::move(dataset), FilesNamedBy(name)};
   char** files = source.dataset->GetFileList();
-  for (char** file = files; file && *file; ++file) source.files.emplace_back(*file);
+  for (char** file = files; file && *file; ++file) {
+    for (std::string& piece : FilesNamedBy(*file)) source.files.push_back(std::move(piece));
+  }
   CSLDestroy(files);
   return source;
 }
@@ -76,7 +131,6 @@ std::optional<OpenSource> Open(const std::string& name, GdalMessages& messages, 
 bool IsSourceFile(const std::string& table, const std::vector<OpenSource>& sources) {
   std::error_code ignored;
   for (const OpenSource& source : sources) {
-    if (std::filesystem::equivalent(table, source.name, ignored)) return true;
     for (const std::string& file : source.files) {
       if (std::filesystem::equivalent(table, file, ignored)) return true;
     }
@@ -149,6 +203,37 @@ std::optional<OGREnvelope> LayerExtent(OGRLayer& layer) {
   return std::nullopt;
 }
 
+// Adds the whole degrees of longitude of every corner of `geometry` (x a longitude).
+void MarkCornerLongitudes(const OGRGeometry& geometry, LongitudeBins& bins) {
+  const auto mark = [&bins](double longitude) {
+    if (std::isfinite(longitude)) bins.set(LongitudeBin(longitude));
+  };
+  if (const auto* collection = dynamic_cast<const OGRGeometryCollection*>(&geometry)) {
+    for (const OGRGeometry* part : *collection) MarkCornerLongitudes(*part, bins);
+  } else if (const auto* polygon = dynamic_cast<const OGRCurvePolygon*>(&geometry)) {
+    for (const OGRCurve* ring : *polygon) MarkCornerLongitudes(*ring, bins);
+  } else if (const auto* curve = dynamic_cast<const OGRCurve*>(&geometry)) {
+    const std::unique_ptr<OGRPointIterator> corners(curve->getPointIterator());
+    for (OGRPoint corner; corners->getNextPoint(&corner);) mark(corner.getX());
+  } else if (const auto* point = dynamic_cast<const OGRPoint*>(&geometry)) {
+    mark(point->getX());
+  }
+}
+
+// Across the antimeridian: the longitudes of every corner of a geographic layer, read
+// once before the import reads it again.
+LongitudeBins CornerLongitudes(OGRLayer& layer) {
+  LongitudeBins bins;
+  layer.ResetReading();
+  for (OGRFeatureUniquePtr feature(layer.GetNextFeature()); feature;
+       feature.reset(layer.GetNextFeature())) {
+    if (const OGRGeometry* geometry = feature->GetGeometryRef()) {
+      MarkCornerLongitudes(*geometry, bins);
+    }
+  }
+  return bins;
+}
+
 // Writes one table from its layers; its exit status. Once a stop signal waits, it
 // writes and reports nothing more (Stopped()).
 class TableImport {
@@ -171,17 +256,27 @@ class TableImport {
     crses.reserve(plan.layers.size());
     for (const LayerEntry& entry : plan.layers) {
       crses.push_back(LayerCrs(*entry.layer, fromCrs_));
-      places.push_back({crses.back() ? &*crses.back() : nullptr, LayerExtent(*entry.layer)});
+      places.push_back({crses.back() ? &*crses.back() : nullptr, LayerExtent(*entry.layer), {}});
+      if (NeedsLongitudes(places.back())) places.back().longitudes = CornerLongitudes(*entry.layer);
     }
     std::string error;
     const std::optional<MapFrame> frame =
         MapFrame::Choose(places, options_.targetCrs, options_.origin, error);
     if (!frame) return Fail(plan.path, error);
+    int status = ImportClean;
+    if (frame->LongitudeSpan() > UtmZoneWidth) {
+      // Data wider than a zone: said once, for the table.
+      LayerReport(PrintableText(plan.path), out_)
+          .Warn(0, "wide-data",
+                "the data span " + std::to_string(std::lround(frame->LongitudeSpan())) +
+                    " degrees of longitude, wider than a UTM zone: corners far from " +
+                    "its middle are distorted; give --to");
+      status = ImportWarned;
+    }
     TableFile table(plan.path);
     if (!table.Open(options_.colour || options_.roofColour, frame->Description(), error)) {
       return Fail(plan.path, error);
     }
-    int status = ImportClean;
     std::vector<LayerReport> reports;
     reports.reserve(plan.layers.size());
     std::int32_t tableFeatureCount = 0;
@@ -273,10 +368,11 @@ bool CheckOptions(const ImportOptions& options, std::optional<OGRSpatialReferenc
 
 int Import(const ImportOptions& options, const processes::StopSignals& stopSignals, std::FILE* out,
            std::FILE* err) {
+  // GDAL's own "ERROR 1:" lines: its messages are taken before it reads the first CRS.
+  GdalMessages messages;
   std::optional<OGRSpatialReference> fromCrs;
   if (!CheckOptions(options, fromCrs, err)) return ImportFailed;
   GDALAllRegister();
-  GdalMessages messages;
   int status = ImportClean;
   std::vector<OpenSource> sources;
   sources.reserve(options.sources.size());
@@ -294,7 +390,13 @@ int Import(const ImportOptions& options, const processes::StopSignals& stopSigna
   }
   TableImport tableImport(options, fromCrs, stopSignals, messages, out, err);
   for (const TablePlan& plan : PlanTables(options, sources, err, status)) {
-    if (!plan.layers.empty()) status = std::max(status, tableImport.Run(plan));
+    try {
+      if (!plan.layers.empty()) status = std::max(status, tableImport.Run(plan));
+    } catch (const std::bad_alloc&) {
+      // Out of memory: said once, of the table that is not written.
+      ReportProblem(err, plan.path, "out of memory: it is not written");
+      return ImportFailed;
+    }
     if (tableImport.Stopped()) break;
   }
   return status;
@@ -356,7 +458,7 @@ int RunOutlineExtrudeImport(int argc, const char* const argv[], std::FILE* out, 
     try {
       status = Import(options, stopSignals, out, err);
     } catch (const std::bad_alloc&) {
-      ReportProblem(err, CommandName, "out of memory");
+      cli::PrintMessage(err, CommandName, "out of memory");
       status = ImportFailed;
     }
     EndByStopSignal(stopSignals.Restore(), out);

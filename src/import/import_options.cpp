@@ -1,9 +1,11 @@
 #include "import/import_options.h"
 
 #include "cli/command_line.h"
+#include "import/plan_geometry.h"
 #include "input/number_syntax.h"
 #include "input/table_format.h"
 
+#include <charconv>
 #include <cmath>
 #include <iterator>
 
@@ -59,7 +61,7 @@ std::optional<Plan> OriginFrom(const std::string& value) {
   if (comma == std::string::npos) return std::nullopt;
   const std::optional<double> x = ParseWholeReal(value.substr(0, comma));
   const std::optional<double> y = ParseWholeReal(value.substr(comma + 1));
-  if (!x || !y) return std::nullopt;
+  if (!x || !y || !IsWithinSinglePrecision(*x) || !IsWithinSinglePrecision(*y)) return std::nullopt;
   return Plan{*x, *y};
 }
 
@@ -90,14 +92,29 @@ std::string TakeOption(const cli::OptionUse& use, ImportOptions& options) {
     case OriginOption:
       options.origin = OriginFrom(value);
       if (!options.origin)
-        return use.spelling + " needs X,Y in the target CRS, not '" + value + "'";
+        return use.spelling + " needs X,Y in the target CRS, within single precision, not '" +
+               value + "'";
       break;
-    case HeightOption: options.height = HeightFrom(value); break;
-    case BaseOption: options.base = HeightFrom(value); break;
+    case HeightOption:
+    case BaseOption: {
+      // Infinite heights: metres that single precision cannot hold are refused here, as
+      // the same value in a field is for one feature.
+      const HeightSource height = HeightFrom(value);
+      if (height.field.empty() && !IsWithinSinglePrecision(height.metres)) {
+        return use.spelling + " needs a field name or metres within single precision, not '" +
+               value + "'";
+      }
+      if (use.option == HeightOption) {
+        options.height = height;
+      } else {
+        options.base = height;
+      }
+      break;
+    }
     case LevelsOption: options.levelsField = value; break;
     case LevelHeightOption: {
       const std::optional<double> metres = ParseWholeReal(value);
-      if (!metres || !(*metres > 0)) {
+      if (!metres || !(*metres > 0) || !IsWithinSinglePrecision(*metres)) {
         return use.spelling + " needs a number of metres above 0, not '" + value + "'";
       }
       options.levelHeight = *metres;
@@ -121,6 +138,12 @@ std::string TakeOption(const cli::OptionUse& use, ImportOptions& options) {
 }
 
 ParsedImportOptions Failure(const std::string& error) { return {std::nullopt, error}; }
+
+std::string NumberText(double value) {
+  char text[32];  // the shortest form of any double
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
 
 }  // namespace
 
@@ -168,6 +191,12 @@ ParsedImportOptions ParseImportOptions(const std::vector<std::string>& arguments
       arguments, {std::begin(Options), std::end(Options)}, cli::OperandPlace::Anywhere,
       [&options](const cli::OptionUse& use) { return TakeOption(use, options); }, error);
   if (!error.empty()) return Failure(error);
+  // A stated top below a stated base can apply to no feature.
+  if (options.height && options.height->field.empty() && options.base.field.empty() &&
+      static_cast<float>(options.height->metres) < static_cast<float>(options.base.metres)) {
+    return Failure("--height " + NumberText(options.height->metres) + " is below --base " +
+                   NumberText(options.base.metres));
+  }
   if (options.sources.empty() && !options.help && !options.version) {
     return Failure("no source named");
   }

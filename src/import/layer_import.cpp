@@ -7,6 +7,7 @@
 #include <cpl_error.h>
 #include <ogrsf_frmts.h>
 
+#include <cassert>
 #include <charconv>
 
 namespace outline_extrude::import {
@@ -14,8 +15,10 @@ namespace outline_extrude::import {
 namespace {
 
 std::string Metres(double value) {
-  char text[32];
+  // Huge numbers in a warning: room for a float's 39 digits and the millimetres.
+  char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+  assert(result.ec == std::errc());
   return std::string(text, result.ptr);
 }
 
@@ -32,13 +35,15 @@ std::string SkipMessage(SkipReason reason, const OGRGeometry* geometry, const st
     case SkipNotRepairable:
       return "invalid polygon (" + PrintableText(detail) + ") that GEOS cannot repair: skipped";
     case SkipZeroArea: return "polygon of zero area (after single precision): skipped";
+    case SkipOutOfRange:
+      return "a corner lies beyond single precision's range from the origin: skipped";
     default: return "skipped";
   }
 }
 
 constexpr const char* SkipCodes[SkipReasonCount] = {
     "empty-geometry", "not-polygon",    "not-polygon", "not-polygon",
-    "not-projected",  "not-repairable", "zero-area"};
+    "not-projected",  "not-repairable", "zero-area",   "out-of-range"};
 
 class FeatureImport {
  public:
@@ -83,10 +88,12 @@ class FeatureImport {
     for (const DefaultedAttribute& attribute : defaulted_) {
       ++counts_.defaulted[attribute.kind];
       if (attribute.text.empty()) continue;
+      // The height note: the quotes hold the value only, the reason follows them.
+      const std::string why = attribute.why.empty() ? "" : " (" + attribute.why + ")";
       import_.report.Note(number_, "unreadable-attribute",
                           std::string(AttributeNames[attribute.kind]) + " \"" +
-                              PrintableText(attribute.text, "\"") +
-                              "\" cannot be used: the default is taken");
+                              PrintableText(attribute.text, "\"") + "\" cannot be used" + why +
+                              ": the default is taken");
     }
   }
 

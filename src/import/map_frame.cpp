@@ -1,6 +1,9 @@
 #include "import/map_frame.h"
 
+#include "import/plan_geometry.h"
+
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 
@@ -16,16 +19,57 @@ bool IsMetricProjection(const OGRSpatialReference& crs) {
   return crs.IsProjected() && std::fabs(crs.GetLinearUnits() - 1.0) < 1e-9;
 }
 
+// The bins of the longitudes from `west` to `east` (degrees, west <= east).
+void MarkLongitudes(double west, double east, LongitudeBins& bins) {
+  const std::size_t last = LongitudeBin(east);
+  for (std::size_t k = LongitudeBin(west); k <= last; ++k) bins.set(k);
+}
+
+// The western end and the width, degrees, of the shortest arc of longitude that holds
+// every marked bin: the circle less its longest run of empty bins.
+std::pair<double, double> ShortestArc(const LongitudeBins& bins) {
+  const std::size_t count = bins.size();
+  std::size_t first = 0;
+  while (first < count && !bins[first]) ++first;
+  if (first == count) return {0, 0};
+  std::size_t longestGap = 0;
+  std::size_t gapEnd = first;  // the first marked bin after the longest gap
+  std::size_t gap = 0;
+  for (std::size_t step = 1; step <= count; ++step) {
+    const std::size_t k = (first + step) % count;
+    if (!bins[k]) {
+      ++gap;
+      continue;
+    }
+    if (gap > longestGap) {
+      longestGap = gap;
+      gapEnd = k;
+    }
+    gap = 0;
+  }
+  return {static_cast<double>(gapEnd) / LongitudeBinsPerDegree - 180,
+          static_cast<double>(count - longestGap) / LongitudeBinsPerDegree};
+}
+
+// `longitude` taken round the globe into [-180, 180).
+double Wrapped(double longitude) { return longitude - 360 * std::floor((longitude + 180) / 360); }
+
 // The extent of `place` in `target`; none when it cannot be transformed.
 std::optional<OGREnvelope> ExtentIn(const LayerPlace& place, const OGRSpatialReference& target) {
   if (!place.extent) return std::nullopt;
   if (!place.crs || place.crs->IsSame(&target)) return place.extent;
   Transformation transformation(OGRCreateCoordinateTransformation(place.crs, &target));
+  OGREnvelope own = *place.extent;
+  if (place.longitudes) {
+    // Across the antimeridian: the shortest arc, west above east when it crosses there.
+    const auto [west, width] = ShortestArc(*place.longitudes);
+    own.MinX = west;
+    own.MaxX = Wrapped(west + width);
+  }
   OGREnvelope extent;
-  if (!transformation ||
-      !transformation->TransformBounds(place.extent->MinX, place.extent->MinY, place.extent->MaxX,
-                                       place.extent->MaxY, &extent.MinX, &extent.MinY, &extent.MaxX,
-                                       &extent.MaxY, ExtentSidePoints)) {
+  if (!transformation || !transformation->TransformBounds(own.MinX, own.MinY, own.MaxX, own.MaxY,
+                                                          &extent.MinX, &extent.MinY, &extent.MaxX,
+                                                          &extent.MaxY, ExtentSidePoints)) {
     return std::nullopt;
   }
   return extent;
@@ -40,7 +84,8 @@ Plan CentreOf(const std::vector<LayerPlace>& layers, const OGRSpatialReference* 
     if (extent) all.Merge(*extent);
   }
   if (!all.IsInit()) return {0, 0};
-  return {(all.MinX + all.MaxX) / 2, (all.MinY + all.MaxY) / 2};
+  // Halves first: the sum of two large coordinates may overflow.
+  return {all.MinX / 2 + all.MaxX / 2, all.MinY / 2 + all.MaxY / 2};
 }
 
 Plan Rounded(Plan centre) {
@@ -48,9 +93,14 @@ Plan Rounded(Plan centre) {
           std::round(centre.y / OriginStep) * OriginStep};
 }
 
+// Room for any finite double in fixed notation: 309 digits before the point, or 324
+// zeros and 17 digits after it.
+constexpr std::size_t FixedTextSize = 400;
+
 std::string NumberText(double value) {
-  char text[32];
+  char text[FixedTextSize];
   const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  assert(result.ec == std::errc());
   return std::string(text, result.ptr);
 }
 
@@ -70,8 +120,8 @@ std::string CrsName(const OGRSpatialReference& crs) {
 }
 
 // The target when none is asked for: the layers' shared CRS when it is projected in
-// metres, else the UTM zone of the data's centre.
-OGRSpatialReference ChosenTarget(const std::vector<LayerPlace>& layers) {
+// metres, else the UTM zone of the data's centre, with the data's span in longitude.
+OGRSpatialReference ChosenTarget(const std::vector<LayerPlace>& layers, double& longitudeSpan) {
   const OGRSpatialReference* first = layers.front().crs;
   const bool shared = std::all_of(layers.begin(), layers.end(), [&](const LayerPlace& place) {
     return place.crs->IsSame(first);
@@ -80,7 +130,25 @@ OGRSpatialReference ChosenTarget(const std::vector<LayerPlace>& layers) {
   OGRSpatialReference geographic;
   geographic.importFromEPSG(Wgs84);
   geographic.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-  const Plan centre = CentreOf(layers, &geographic);
+  Plan centre = CentreOf(layers, &geographic);
+  // Across the antimeridian: the centre's longitude is that of the shortest arc holding
+  // the data, once a layer's corners are known; the extents' middle otherwise.
+  LongitudeBins bins;
+  OGREnvelope all;
+  bool corners = false;
+  for (const LayerPlace& place : layers) {
+    const std::optional<OGREnvelope> extent = ExtentIn(place, geographic);
+    if (extent) all.Merge(*extent);
+    if (place.longitudes) {
+      bins |= *place.longitudes;
+      corners = true;
+    } else if (extent) {
+      MarkLongitudes(extent->MinX, extent->MaxX, bins);
+    }
+  }
+  const auto [arcWest, arcWidth] = ShortestArc(bins);
+  if (corners) centre.x = Wrapped(arcWest + arcWidth / 2);
+  longitudeSpan = corners ? arcWidth : all.IsInit() ? all.MaxX - all.MinX : 0;
   OGRSpatialReference utm;
   utm.importFromEPSG(UtmEpsgCode(centre.x, centre.y));
   utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -91,6 +159,16 @@ OGRSpatialReference ChosenTarget(const std::vector<LayerPlace>& layers) {
 
 void OgrTransformationDeleter::operator()(OGRCoordinateTransformation* transformation) const {
   OGRCoordinateTransformation::DestroyCT(transformation);
+}
+
+std::size_t LongitudeBin(double longitude) {
+  return std::min(static_cast<std::size_t>((Wrapped(longitude) + 180) * LongitudeBinsPerDegree),
+                  LongitudeBins().size() - 1);
+}
+
+bool NeedsLongitudes(const LayerPlace& place) {
+  return place.crs && place.crs->IsGeographic() && place.extent &&
+         place.extent->MaxX - place.extent->MinX > 180;
 }
 
 std::optional<OGRSpatialReference> ReadCrs(const std::string& crs) {
@@ -121,14 +199,24 @@ std::optional<MapFrame> MapFrame::Choose(const std::vector<LayerPlace>& layers,
   }
   if (!targetCrs.empty()) {
     frame.crs_ = ReadCrs(targetCrs);
-    if (!frame.crs_ || !IsMetricProjection(*frame.crs_)) {
+    if (!frame.crs_) {
+      error = "--to " + targetCrs + " is not a coordinate system GDAL reads";
+      return std::nullopt;
+    }
+    if (!IsMetricProjection(*frame.crs_)) {
       error = "--to " + targetCrs + " is not a projected coordinate system in metres";
       return std::nullopt;
     }
   } else if (named > 0) {
-    frame.crs_ = ChosenTarget(layers);
+    frame.crs_ = ChosenTarget(layers, frame.longitudeSpan_);
   }
   frame.origin_ = origin ? *origin : Rounded(CentreOf(layers, frame.crs_ ? &*frame.crs_ : nullptr));
+  // Huge numbers in the header line: beyond single precision's range, an origin leaves
+  // no corner that a float can hold.
+  if (!IsWithinSinglePrecision(frame.origin_.x) || !IsWithinSinglePrecision(frame.origin_.y)) {
+    error = "the centre of the data lies beyond single precision's range: give --origin";
+    return std::nullopt;
+  }
   return frame;
 }
 

@@ -1,13 +1,22 @@
 // Plan geometry: the small exact-as-doubles-allow predicates of the importer on plan
-// positions: same position, turn, a point within a segment's span, segments that meet.
+// positions and numbers: within single precision's range, same position, turn, a point
+// within a segment's span, segments that meet.
 // Header only; keeps nothing.
 #pragma once
 
 #include "mesh/plan_vectors.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace outline_extrude::import {
+
+// True when `value` is finite and no farther from 0 than the largest float, so that
+// the converter's single precision holds it.
+inline bool IsWithinSinglePrecision(double value) {
+  return std::fabs(value) <= std::numeric_limits<float>::max();
+}
 
 inline bool SamePosition(Plan a, Plan b) { return a.x == b.x && a.y == b.y; }
 

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstring>
 
 namespace outline_extrude::import {
@@ -20,7 +23,9 @@ constexpr std::size_t WriteBufferSize = 1 << 20;
 
 // Appends `value` (a float's value) as SinglePrecisionText does.
 void AppendNumber(std::string& text, double value) {
-  char digits[64];
+  // Huge numbers in the header line: room for any float in fixed notation, or a double's
+  // 17 digits after the 45 zeros of the smallest float.
+  char digits[128];
   const auto stored = static_cast<float>(value);
   auto result = std::to_chars(digits, digits + sizeof digits, stored, std::chars_format::fixed);
   // The reader reads a double and stores it as a float: a text close to the middle of
@@ -31,6 +36,7 @@ void AppendNumber(std::string& text, double value) {
     result = std::to_chars(digits, digits + sizeof digits, static_cast<double>(stored),
                            std::chars_format::fixed);
   }
+  assert(result.ec == std::errc());
   text.append(digits, result.ptr);
 }
 
@@ -46,8 +52,14 @@ std::string TemporaryTemplate(const std::string& path) {
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const std::string name = path.substr(nameStart);
   const std::size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+  // Table names near NAME_MAX: the stem is shortened so that the hidden name fits too;
+  // the six random characters keep it apart from others.
+  const std::size_t added = std::strlen("..XXXXXX");
+  if (stem.size() + added + extension.size() > NAME_MAX) {
+    stem.resize(NAME_MAX - std::min<std::size_t>(NAME_MAX, added + extension.size()));
+  }
   return path.substr(0, nameStart) + "." + stem + ".XXXXXX" + extension;
 }
 

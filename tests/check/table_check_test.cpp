@@ -178,7 +178,7 @@ TEST(TableCheckTest, JsonHasAnObjectForEveryTable) {
   EXPECT_FALSE(std::getline(lines, more));
   EXPECT_EQ(missing,
             "{\"schema\":1,\"table\":\"missing.csv\",\"error\":\"cannot be opened (missing, "
-            "unreadable or a directory)\"}");
+            "unreadable, a directory or a device)\"}");
   EXPECT_NE(passedOver.find("\"corners\":2,\"orientation\":\"too-few-corners\""), std::string::npos)
       << passedOver;
   EXPECT_EQ(notTable,

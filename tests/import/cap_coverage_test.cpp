@@ -26,6 +26,8 @@ const CoverageCase CoverageCases[] = {
     // The prism builder drops a last corner that repeats the first.
     {"ClosingRepeat", {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}, false},
     // Three corners are capped with no test: a counter-clockwise triangle's caps fold.
+    // Centimetre outlines: kept whole behind a closing row (see the test below).
+    {"CentimetreSquare", {{0, 0}, {0, 0.01f}, {0.01f, 0.01f}, {0.01f, 0}}, true},
     {"CounterClockwiseTriangle", {{0, 0}, {1, 0}, {0, 1}}, false},
     // An unequal bowtie: complete in count, but its triangles fold over each other.
     {"UnequalBowtie", {{0, 0}, {2, 2}, {2, 0}, {0, 1}}, false},
@@ -47,6 +49,16 @@ TEST(Coverage, CountsTheTrianglesAndTheAreaOfTheBottomCap) {
   ASSERT_TRUE(coverage.CoversOutline({{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}}));
   EXPECT_EQ(coverage.CapTriangleCount(), 8);
   EXPECT_DOUBLE_EQ(coverage.BottomCapArea(), 3);
+}
+
+// Centimetre outlines: the last corner lies within the builder's closing distance of the
+// first, so the table repeats the first after it; a larger outline needs no such row.
+TEST(Coverage, CentimetreOutlinesNeedAClosingRow) {
+  CapCoverage coverage;
+  ASSERT_TRUE(coverage.CoversOutline({{0, 0}, {0, 0.01f}, {0.01f, 0.01f}, {0.01f, 0}}));
+  EXPECT_TRUE(coverage.ClosingRowNeeded());
+  ASSERT_TRUE(coverage.CoversOutline({{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
+  EXPECT_FALSE(coverage.ClosingRowNeeded());
 }
 
 TEST(Coverage, SinglePrecisionIsTheNearestFloat) {

@@ -23,7 +23,9 @@
 #include <vtkSmartPointer.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -198,6 +200,12 @@ const FeatureCase FeatureCases[] = {
      ImportClean,
      "2 attributes defaulted (height 2)",
      1},
+    {"HeightBelowTheBaseQuotesTheValueOnly",
+     {PolygonJson({Rectangle(0, 0, 10, 10, false)}), R"({"height":-5})"},
+     {"--height", "height"},
+     ImportClean,
+     "height \"-5\" cannot be used (below the base): the default is taken",
+     1},
     {"MissingFieldIsAWarning",
      {PolygonJson({Rectangle(0, 0, 10, 10, false)})},
      {"--height", "storeys"},
@@ -279,6 +287,25 @@ TEST_F(ImportTest, LongitudeAndLatitudeNearSixtyNorthWithinOneCentimetre) {
           std::min(nearest, std::hypot(row[0] + originX - point[0], row[1] + originY - point[1]));
     }
     EXPECT_LT(nearest, 0.01) << row[0] << " " << row[1];
+  }
+}
+
+// Across the antimeridian: a 100 m square from 179.9995 to -179.9995 east goes to the
+// zone there, its corners near the origin, without a precision-loss warning.
+TEST_F(ImportTest, AcrossTheAntimeridianTheZoneOfTheData) {
+  const SourceRing ring = {
+      {179.9995, 10}, {-179.9995, 10}, {-179.9995, 10.0009}, {179.9995, 10.0009}};
+  const std::string table = scratch_.File("dateline.csv");
+  const CommandRun run =
+      RunImport({Source("dateline.geojson", {{PolygonJson({ring})}}), "-o", table});
+  EXPECT_EQ(run.status, ImportClean) << run.out << run.err;
+  const ImportedTable written = ReadImportedTable(table);
+  EXPECT_TRUE(written.header.find("EPSG:32601") != std::string::npos ||
+              written.header.find("EPSG:32660") != std::string::npos)
+      << written.header;
+  ASSERT_EQ(written.outlines.size(), 1u);
+  for (const auto& row : written.outlines[0]) {
+    EXPECT_LT(std::hypot(row[0], row[1]), 1000) << row[0] << " " << row[1];
   }
 }
 
@@ -376,7 +403,16 @@ const RefusalCase RefusalCases[] = {
     {"MissingSource", {"missing.geojson", "-o", "t.csv"}, "missing.geojson: cannot be read"},
     {"NotASource", {"table.txt", "-o", "t.csv"}, "table.txt: cannot be read"},
     {"GeographicTarget", {"SOURCE", "-o", "t.csv", "--to", "EPSG:4326"}, "not a projected"},
-    {"UnreadableTarget", {"SOURCE", "-o", "t.csv", "--to", "EPSG:nonsense"}, "not a projected"},
+    {"UnreadableTarget",
+     {"SOURCE", "-o", "t.csv", "--to", "EPSG:nonsense"},
+     "not a coordinate system GDAL reads"},
+    {"NonexistentEpsgTarget",
+     {"SOURCE", "-o", "t.csv", "--to", "EPSG:99999"},
+     "--to EPSG:99999 is not a coordinate system GDAL reads"},
+    {"FifoSource", {"fifo", "-o", "t.csv"}, "fifo: cannot be read: not a regular file or folder"},
+    {"FifoSourceBehindAPrefix",
+     {"CSV:fifo", "-o", "t.csv"},
+     "CSV:fifo: cannot be read: not a regular file or folder"},
     {"BadOrigin", {"SOURCE", "-o", "t.csv", "--origin", "500000"}, "--origin needs X,Y"},
     {"BadColour", {"SOURCE", "-o", "t.csv", "--colour", "#12345"}, "needs a field name or #RRGGBB"},
     {"TableIsTheSource", {"SOURCE", "-o", "SOURCE"}, "not a table"},
@@ -392,6 +428,7 @@ TEST_P(RefusalTest, FailsWithAMessageAndWritesNoTable) {
                         FeatureCollection({{PolygonJson({Rectangle(0, 0, 10, 10, true)})}})));
   ASSERT_TRUE(WriteText("table.txt", "no source\n"));
   ASSERT_TRUE(WriteText("plots.csv", "WKT,id\n\"POLYGON ((0 0,0 1,1 1,0 0))\",1\n"));
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);  // no writer: opening it would wait forever
   std::vector<std::string> arguments = GetParam().arguments;
   for (std::string& argument : arguments) {
     if (argument == "SOURCE") argument = "source.geojson";
@@ -414,6 +451,107 @@ TEST_F(ImportTest, ATableIsNeverWrittenOverASource) {
   EXPECT_EQ(run.status, ImportFailed);
   EXPECT_NE(run.err.find("is a source: it is not overwritten"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(source), csv);
+}
+
+// GDAL's prefixes bypassing the source guard: the name GDAL reads through is compared.
+TEST_F(ImportTest, GdalPrefixesDoNotBypassTheSourceGuard) {
+  const std::string source = scratch_.File("plots.csv");
+  const std::string csv = "WKT,id\n\"POLYGON ((0 0,0 1,1 1,0 0))\",1\n";
+  ASSERT_TRUE(WriteText(source, csv));
+  for (const std::string& name :
+       {"CSV:" + source, "/vsisubfile/0_10000," + source, "CSV:/vsisubfile/0_10000," + source}) {
+    SCOPED_TRACE(name);
+    const CommandRun run = RunImport({name, "-o", source});
+    EXPECT_EQ(run.status, ImportFailed);
+    EXPECT_NE(run.err.find("is a source: it is not overwritten"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(source), csv);
+  }
+}
+
+// GDAL's own "ERROR 1:" lines: a CRS that does not exist is said once, in the
+// importer's form (the program itself runs: GDAL writes to the process's stderr).
+TEST_F(ImportTest, GdalErrorsComeInTheImportersForm) {
+  const std::string source = Source("block.geojson", Buildings());
+  const std::pair<const char*, const char*> cases[] = {
+      {"--from", "--from EPSG:99999: not a coordinate system GDAL reads\n"},
+      {"--to", "--to EPSG:99999 is not a coordinate system GDAL reads\n"}};
+  for (const auto& [option, message] : cases) {
+    SCOPED_TRACE(option);
+    RunningProgram program(OUTLINE_EXTRUDE_IMPORT_EXECUTABLE,
+                           {source, "-o", scratch_.File("t.csv"), option, "EPSG:99999"});
+    const ProgramResult result = program.Wait();
+    EXPECT_EQ(result.exitStatus, ImportFailed);
+    // One line, the importer's own.
+    EXPECT_EQ(result.standardError.rfind("outline-extrude-import: ", 0), 0u)
+        << result.standardError;
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+        << result.standardError;
+    EXPECT_NE(result.standardError.find(message), std::string::npos) << result.standardError;
+  }
+}
+
+// Huge numbers formatted into the header line: one line, with the origin, the CRS and
+// the newline, and every corner of the outline after it.
+TEST_F(ImportTest, HugeNumbersKeepTheHeaderOneLine) {
+  const std::string source = scratch_.File("huge.csv");
+  ASSERT_TRUE(
+      WriteText(source, "WKT,id\n\"POLYGON((1e38 0,1e38 1e38,1.5e38 1e38,1.5e38 0,1e38 0))\",1\n"));
+  const std::string table = scratch_.File("huge-table.csv");
+  const CommandRun run = RunImport({source, "-o", table});
+  EXPECT_EQ(run.status, ImportWarned) << run.out << run.err;
+  const ImportedTable written = ReadImportedTable(table);
+  double originX = 0;
+  double originY = 0;
+  char crs[8] = {};
+  ASSERT_EQ(std::sscanf(written.header.c_str(), "x,y,z,z2,group # origin %lf %lf %7s", &originX,
+                        &originY, crs),
+            3)
+      << written.header;
+  EXPECT_STREQ(crs, "none");
+  ASSERT_EQ(written.outlines.size(), 1u);
+  EXPECT_EQ(written.outlines[0].size(), 4u);
+  // The precision-loss warning keeps its number, code and newline.
+  const std::size_t warning = run.out.find("single precision moves a corner by ");
+  ASSERT_NE(warning, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" m: import a smaller area", warning), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[precision-loss]\n", warning), std::string::npos) << run.out;
+}
+
+// Infinite rows: corners that single precision cannot hold about the origin are skipped
+// with a reason; the rest of the source is imported.
+TEST_F(ImportTest, CornersBeyondSinglePrecisionAreSkipped) {
+  const std::string source = scratch_.File("far.csv");
+  ASSERT_TRUE(WriteText(source,
+                        "WKT,id\n\"POLYGON((1e308 0,1e308 10,-1e308 10,-1e308 0,1e308 0))\",1\n"
+                        "\"POLYGON((0 0,0 10,10 10,10 0,0 0))\",2\n"));
+  const std::string table = scratch_.File("far-table.csv");
+  const CommandRun run = RunImport({source, "-o", table});
+  EXPECT_EQ(run.status, ImportWarned) << run.out << run.err;
+  EXPECT_NE(run.out.find("[out-of-range]"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("1 skipped (out of range 1)"), std::string::npos) << run.out;
+  const ImportedTable written = ReadImportedTable(table);
+  ASSERT_EQ(written.outlines.size(), 1u);
+  check::TableCheck check;
+  ASSERT_TRUE(check::CheckTable(table, check));
+  EXPECT_EQ(check.WarningCount(), 0u);
+}
+
+// Importer and checker disagreeing on centimetre polygons: the table repeats the first
+// corner, so that the reader keeps all four and both call the caps complete.
+TEST_F(ImportTest, CentimetrePolygonsKeepEveryCorner) {
+  const std::string source = scratch_.File("cm.csv");
+  ASSERT_TRUE(WriteText(source, "WKT,id\n\"POLYGON((0 0,0.01 0,0.01 0.01,0 0.01,0 0))\",1\n"));
+  const std::string table = scratch_.File("cm-table.csv");
+  const CommandRun run = RunImport({source, "-o", table});
+  EXPECT_EQ(run.status, ImportClean) << run.out << run.err;
+  const ImportedTable written = ReadImportedTable(table);
+  ASSERT_EQ(written.outlines.size(), 1u);
+  ASSERT_EQ(written.outlines[0].size(), 5u);
+  EXPECT_EQ(written.outlines[0].back(), written.outlines[0].front());
+  check::TableCheck check;
+  ASSERT_TRUE(check::CheckTable(table, check));
+  EXPECT_EQ(check.WarningCount(), 0u);
+  EXPECT_EQ(check.CompletelyCappedCount(), 1u);
 }
 
 TEST_F(ImportTest, TheEarlierTableStaysWhenNoOutlineIsRead) {

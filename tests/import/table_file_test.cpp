@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -66,6 +67,21 @@ TEST(TableFile, WritesTheHeaderAndOutlinesSeparatedByEmptyLines) {
             "\n"
             "5,5,2,12.5,8,1,2,3,4,5,6\n5,6,2,12.5,8,1,2,3,4,5,6\n6,6,2,12.5,8,1,2,3,4,5,6\n");
   EXPECT_EQ(scratch.RegularFiles(), std::set<std::string>{"t.csv"});
+}
+
+// A table name of NAME_MAX bytes: the hidden temporary name beside it fits as well.
+TEST(TableFile, TableNamesNearNameMaxAreWritten) {
+  ScratchDirectory scratch("table_file_test");
+  for (const std::size_t length : {NAME_MAX - 8, NAME_MAX}) {
+    const std::string name = std::string(length - 4, 'z') + ".csv";
+    SCOPED_TRACE(length);
+    TableFile table(scratch.File(name));
+    std::string error;
+    ASSERT_TRUE(table.Open(false, "origin 0 0 none", error)) << error;
+    table.WriteOutline({{0, 0}, {0, 1}, {1, 1}}, RowValues{});
+    ASSERT_TRUE(table.PutInPlace(error)) << error;
+    EXPECT_EQ(scratch.RegularFiles("z").count(name), 1u);
+  }
 }
 
 TEST(TableFile, AnUnfinishedTableLeavesTheEarlierOne) {
