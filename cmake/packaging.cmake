@@ -58,6 +58,7 @@ outline_extrude_install_command(outline-extrude)
 outline_extrude_install_command(outline-extrude-batch)
 outline_extrude_install_command(outline-extrude-check)
 outline_extrude_install_command(outline-extrude-import)
+outline_extrude_install_command(outline-extrude-sheet)
 outline_extrude_install_command(outline-extrude-with-display)
 
 outline_extrude_debian_copyright(${PROJECT_BINARY_DIR}/debian/copyright)

@@ -5,6 +5,7 @@
 #include "names/standard_descriptors.h"
 
 #include "batch/batch_options.h"
+#include "batch/batch_report.h"
 #include "batch/failed_list.h"
 #include "batch/job_runner.h"
 #include "batch/progress_display.h"
@@ -20,10 +21,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +56,12 @@ void ForwardMessages(const std::string& messages) {
   while (std::getline(lines, line)) std::fputs((PrintableText(line) + "\n").c_str(), stderr);
 }
 
+// Takes the first `table` out of the running ones.
+void RemoveRunning(std::vector<std::string>& running, const std::string& table) {
+  const auto at = std::find(running.begin(), running.end(), table);
+  if (at != running.end()) running.erase(at);
+}
+
 // Why the program `name` given for `role` cannot be run, in one line.
 std::string ProgramMissing(const std::string& role, const std::string& name) {
   if (name.find('/') == std::string::npos) {
@@ -76,6 +85,12 @@ class Batch {
   bool FindPrograms();
   // False with a message when the failure list is refused.
   bool CheckFailedList(const Discovery& discovery);
+  // With --report: the report's folder and first page; false with a message when they
+  // cannot be made.
+  bool BeginReport(const Discovery& discovery);
+  // A table is over: the report hears of it with its line; a write that failed is
+  // told once.
+  void Report(const TableOutcome& outcome, const std::string& line);
   // Tells the folders that were not read and the paths that are no table.
   void ReportDiscovery(const Discovery& discovery);
   // The tables left after --skip-done, which reports the skipped ones at once; all that
@@ -98,6 +113,8 @@ class Batch {
   void Tell(const std::string& message);
   // Writes the failure list, when asked for; false with a message when it could not.
   bool WriteList();
+  // The report's final page, when there is a report.
+  void EndReport();
   int Status(bool listWritten) const;
 
   const BatchOptions& options_;
@@ -105,6 +122,8 @@ class Batch {
   BatchTally tally_;
   std::vector<std::string> failed_;
   RunResult result_;
+  std::optional<BatchReport> report_;
+  bool reportFailed_ = false;
   processes::StopSignals* signals_ = nullptr;  // held from the start to the end of Run
   ProgressDisplay* progress_ = nullptr;        // while the tables convert
   double pausedSeconds_ = 0;                   // stopped by Ctrl-Z while converting
@@ -134,6 +153,35 @@ bool Batch::FindPrograms() {
   return true;
 }
 
+bool Batch::BeginReport(const Discovery& discovery) {
+  if (options_.reportFolder.empty()) return true;
+  ReportSettings report;
+  report.folder = options_.reportFolder;
+  report.checker = settings_.checker;
+  report.jobs = settings_.jobs;
+  // Found as the converter is: beside this program first.
+  report.sheetMaker = processes::FindProgram("outline-extrude-sheet", processes::OwnDirectory());
+  if (report.sheetMaker.empty()) {
+    Complain("note: no outline-extrude-sheet found, the report shows no contact sheets");
+  }
+  std::vector<std::string> tables;
+  for (const PathProblem& path : discovery.badPaths) tables.push_back(path.path);
+  tables.insert(tables.end(), discovery.tables.begin(), discovery.tables.end());
+  report_.emplace(report, tables);
+  std::string error;
+  if (report_->Begin(error)) return true;
+  Complain("cannot write the report: " + error);
+  return false;
+}
+
+void Batch::Report(const TableOutcome& outcome, const std::string& line) {
+  if (!report_) return;
+  std::string error;
+  if (report_->TableFinished(outcome, line, tally_, error) || reportFailed_) return;
+  reportFailed_ = true;
+  Complain("cannot write the report: " + error);
+}
+
 bool Batch::CheckFailedList(const Discovery& discovery) {
   const FailedList& list = options_.failedList;
   if (list.path.empty()) return true;
@@ -159,6 +207,10 @@ void Batch::ReportDiscovery(const Discovery& discovery) {
     PrintLine(path.path + ": " + path.reason);
     ++tally_.failed;
     AddFailed(path.path);
+    TableOutcome outcome;
+    outcome.table = path.path;
+    outcome.result = TableResult::Failed;
+    Report(outcome, path.path + ": " + path.reason);
   }
 }
 
@@ -186,6 +238,7 @@ std::vector<std::string> Batch::TablesToConvert(const std::vector<std::string>& 
     outcome.fileCount = OutputFileCount;
     PrintLine(OutcomeLine(outcome));
     Tally(tally_, outcome);
+    Report(outcome, OutcomeLine(outcome));
   }
   return toConvert;
 }
@@ -226,15 +279,19 @@ bool Batch::KeepDisplay(processes::PrivateDisplay& display) {
 
 bool Batch::TableFinished(const TableOutcome& outcome) {
   Tally(tally_, outcome);
-  if (outcome.result == TableResult::Failed || outcome.result == TableResult::Killed) {
-    AddFailed(outcome.table);
+  if (IsFailure(outcome.result)) AddFailed(outcome.table);
+  const std::string line = OutcomeLine(outcome);
+  bool printed = false;
+  if (!reportStalled_) {
+    if (!outcome.messages.empty() && outcome.result != TableResult::Stopped) {
+      ForwardMessages(outcome.messages);
+    }
+    printed = PrintLine(line);
+    for (const std::string& warning : WarningLines(outcome))
+      printed = printed && PrintLine(warning);
   }
-  if (reportStalled_) return false;
-  if (!outcome.messages.empty() && outcome.result != TableResult::Stopped) {
-    ForwardMessages(outcome.messages);
-  }
-  bool printed = PrintLine(OutcomeLine(outcome));
-  for (const std::string& warning : WarningLines(outcome)) printed = printed && PrintLine(warning);
+  // After the line: making the table's sheet takes a moment.
+  Report(outcome, line);
   return printed;
 }
 
@@ -264,13 +321,17 @@ void Batch::ConvertTables(const std::vector<std::string>& tables) {
     if (!reportStalled_) progress.Clear();
     // A report that cannot be written stops the batch, as an interrupt would.
     const bool printed = TableFinished(outcome);
-    const bool failed =
-        outcome.result == TableResult::Failed || outcome.result == TableResult::Killed;
     counts.done += outcome.result == TableResult::Stopped ? 0 : 1;
-    counts.failed += failed ? 1 : 0;
+    counts.failed += IsFailure(outcome.result) ? 1 : 0;
     counts.elapsedSeconds = elapsed();
+    counts.lastFinishSeconds = counts.elapsedSeconds;
+    RemoveRunning(counts.running, outcome.table);
     if (!reportStalled_) progress.TableFinished(counts);
     return printed;
+  };
+  callbacks.onRunning = [&](const std::vector<std::string>& running) {
+    counts.running = running;
+    if (!reportStalled_) progress.Redraw(counts);
   };
   callbacks.onTick = [&] {
     counts.elapsedSeconds = elapsed();
@@ -324,18 +385,27 @@ bool Batch::WriteList() {
   return false;
 }
 
+void Batch::EndReport() {
+  if (!report_) return;
+  std::string error;
+  if (report_->End(tally_, error)) return;
+  if (!reportFailed_) Complain("cannot write the report: " + error);
+  reportFailed_ = true;
+}
+
 int Batch::Status(bool listWritten) const {
   if (result_.interruptSignal != 0) return InterruptStatusBase + result_.interruptSignal;
   // A report that did not reach its reader must not pass for a success.
   if (std::ferror(stdout) || std::ferror(stderr) || progressFailed_) return BatchOutputFailed;
   if (couldNotGoOn_ || result_.startFailed) return BatchCouldNotGoOn;
-  const bool allWell = tally_.failed == 0 && !unreadableFolder_ && listWritten;
+  const bool allWell = tally_.failed == 0 && !unreadableFolder_ && listWritten && !reportFailed_;
   return allWell ? BatchSucceeded : BatchTableFailed;
 }
 
 int Batch::Run() {
   if (!FindPrograms()) return BatchUsageError;
   settings_.jobs = options_.jobs > 0 ? options_.jobs : ProcessorCount();
+  settings_.strict = options_.strict;
   // The stop signals of a batch, held from here to the end, so that one that comes
   // before the conversions or while the list is written ends the batch in order too
   // (a summary, the list, 128 + the signal); SIGQUIT keeps its default.
@@ -350,6 +420,7 @@ int Batch::Run() {
   const Discovery discovery =
       DiscoverTables(options_.paths, options_.recursive, [&] { return signals.IsStopPending(); });
   if (!CheckFailedList(discovery)) return BatchUsageError;
+  if (!BeginReport(discovery)) return BatchUsageError;
   ReportDiscovery(discovery);
   const std::vector<std::string> toConvert = TablesToConvert(discovery.tables);
   if (!toConvert.empty() && !signals.IsStopPending() && !std::ferror(stdout) && !reportStalled_) {
@@ -362,6 +433,7 @@ int Batch::Run() {
                    pausedSeconds_;
   PrintLine(SummaryLine(tally_));
   const bool listWritten = WriteList();
+  EndReport();
   // A stop signal that came meanwhile counts as if in time.
   const int lateSignal = signals.Restore();
   if (result_.interruptSignal == 0) result_.interruptSignal = lateSignal;

@@ -29,6 +29,8 @@ enum Option : std::size_t {
   FailedOption,
   Failed0Option,
   NoCheckOption,
+  StrictOption,
+  ReportOption,
   ConverterOption,
   CheckerOption,
   HelpOption,
@@ -41,6 +43,8 @@ constexpr cli::OptionSpec Options[] = {
     {"failed", 0, cli::OptionSpec::NameValue},
     {"failed0", 0, cli::OptionSpec::NameValue},
     {"no-check", 0},
+    {"strict", 0},
+    {"report", 0, cli::OptionSpec::NameValue},
     {"converter", 0, cli::OptionSpec::NameValue},
     {"checker", 0, cli::OptionSpec::NameValue},
     {"help", 'h'},
@@ -66,6 +70,8 @@ std::string TakeOption(const cli::OptionUse& use, BatchOptions& options) {
       options.failedList = {use.value, use.option == Failed0Option};
       break;
     case NoCheckOption: options.check = false; break;
+    case StrictOption: options.strict = true; break;
+    case ReportOption: options.reportFolder = use.value; break;
     case ConverterOption: options.converter = use.value; break;
     case CheckerOption: options.checker = use.value; break;
     case HelpOption: options.help = true; break;
@@ -83,6 +89,7 @@ ParsedOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       arguments, {std::begin(Options), std::end(Options)}, cli::OperandPlace::Anywhere,
       [&options](const cli::OptionUse& use) { return TakeOption(use, options); }, error);
   if (!error.empty()) return Failure(error);
+  if (options.strict && !options.check) return Failure("--strict needs the check: drop --no-check");
   if (options.paths.empty() && !options.help && !options.version) {
     return Failure("no table or folder named");
   }
@@ -100,6 +107,9 @@ std::string BatchUsage() {
          "      --failed FILE     write the paths of the failed tables to FILE, one a line\n"
          "      --failed0 FILE    the same, each path ended by a NUL byte (for xargs -0)\n"
          "      --no-check        do not run outline-extrude-check on the tables\n"
+         "      --strict          do not convert a table the check warns about; it fails\n"
+         "      --report DIR      keep DIR/index.html, a page of the batch's results with\n"
+         "                        a contact sheet of each converted table, up to date\n"
          "      --converter PROG  convert with PROG instead of outline-extrude\n"
          "      --checker PROG    check with PROG instead of outline-extrude-check\n"
          "  -h, --help            print this help and exit\n"

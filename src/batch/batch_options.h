@@ -16,6 +16,8 @@ struct BatchOptions {
   bool recursive = false;          // -r: folders include their sub-folders
   bool skipDone = false;           // --skip-done
   bool check = true;               // --no-check turns the table check off
+  bool strict = false;             // --strict: a table the check warns about is not converted
+  std::string reportFolder;        // --report DIR; empty: no report page
   FailedList failedList;           // --failed FILE or --failed0 FILE
   std::string converter;           // --converter PROGRAM; empty: look for it
   std::string checker;             // --checker PROGRAM; empty: look for it

@@ -24,7 +24,7 @@ CheckReport ReadCheckOutput(const std::string& output, int exitStatus) {
   while (std::getline(lines, line)) {
     if (!IsWarningLine(line)) continue;
     ++report.warningCount;
-    if (report.firstWarnings.size() < FirstWarningsShown) report.firstWarnings.push_back(line);
+    report.warnings.push_back(line);
   }
   if (exitStatus != 0 && exitStatus != 1) report.failedStatus = exitStatus;
   return report;

@@ -12,10 +12,11 @@ namespace outline_extrude::batch {
 
 struct CheckReport {
   int warningCount = 0;
-  std::vector<std::string> firstWarnings;  // at most FirstWarningsShown, as printed
-  int failedStatus = 0;  // the checker's status when it is neither 0 nor 1, else 0
+  std::vector<std::string> warnings;  // every one, as printed
+  int failedStatus = 0;               // the checker's status when it is neither 0 nor 1, else 0
 };
 
+// The warnings a table's report line shows below it; a line tells how many more there are.
 constexpr int FirstWarningsShown = 3;
 
 // The report of one check from the checker's output and exit status.

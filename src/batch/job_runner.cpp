@@ -23,6 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int TickMilliseconds = 1000;
+constexpr std::size_t CheckOutputLimit = 16 << 20;  // every warning of a large table
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -69,6 +70,8 @@ class Runner {
   void StartFailed(const std::string& table, const std::string& program, int error,
                    std::size_t othersRunning);
   void ReapFinished();
+  // Tells onRunning of the tables running when they are not those it was told last.
+  void TellRunning();
   // Each returns true when the job is over.
   bool FinishCheck(Job& job, int waitStatus);
   bool FinishConversion(Job& job, int waitStatus);
@@ -84,6 +87,7 @@ class Runner {
   const processes::StopSignals& signals_;
   const RunCallbacks& callbacks_;
   std::vector<Job> running_;
+  std::vector<std::string> runningTold_;  // what onRunning was told last
   std::size_t nextTable_ = 0;
   std::deque<std::string> waiting_;  // to start again before tables_[nextTable_]
   std::size_t limit_;                // jobs at once; lowered when starts run short
@@ -99,6 +103,7 @@ RunResult Runner::Run() {
     ReadSignals();  // first, so that a signal that came early starts nothing
     ReapFinished();
     StartNextTables();
+    TellRunning();
     if (running_.empty()) break;
     pollfd ready{signals_.Fd(), POLLIN, 0};
     const int count = poll(&ready, 1, settings_.tick ? TickMilliseconds : -1);
@@ -107,6 +112,14 @@ RunResult Runner::Run() {
   }
   notStarted_ += static_cast<int>(tables_.size() - nextTable_ + waiting_.size());
   return {interruptSignal_, notStarted_, startFailed_};
+}
+
+void Runner::TellRunning() {
+  std::vector<std::string> tables;
+  for (const Job& job : running_) tables.push_back(job.table);
+  if (tables == runningTold_) return;
+  runningTold_ = tables;
+  if (callbacks_.onRunning) callbacks_.onRunning(tables);
 }
 
 void Runner::StartNextTables() {
@@ -200,12 +213,21 @@ void Runner::ReapFinished() {
 
 bool Runner::FinishCheck(Job& job, int waitStatus) {
   const int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-  job.check = ReadCheckOutput(processes::ReadCaptureFile(job.outputFd), status);
+  job.check = ReadCheckOutput(processes::ReadCaptureFile(job.outputFd, CheckOutputLimit), status);
   job.checked = true;
   close(job.outputFd);
   job.outputFd = -1;
   if (stopping_ || noMoreStarts_) {  // the table was never given to a converter
     ++notStarted_;
+    return true;
+  }
+  if (settings_.strict && job.check.warningCount > 0) {
+    TableOutcome outcome;
+    outcome.table = job.table;
+    outcome.result = TableResult::Refused;
+    outcome.checked = true;
+    outcome.check = job.check;
+    if (callbacks_.onFinished && !callbacks_.onFinished(outcome) && !stopping_) Stop();
     return true;
   }
   if (StartConverter(job)) return false;

@@ -30,6 +30,7 @@ struct RunSettings {
   std::string converter;  // path of outline-extrude
   std::string checker;    // path of outline-extrude-check; empty: no check
   int jobs = 1;           // converters at once
+  bool strict = false;    // a table the check warns about is refused, not converted
   bool tick = false;      // call onTick about once a second
 };
 
@@ -44,6 +45,8 @@ struct RunCallbacks {
   std::function<void(const std::string&)> onProblem;
   // The batch was stopped (Ctrl-Z) for `seconds` and goes on.
   std::function<void(double seconds)> onResumed;
+  // The tables being checked or converted changed: `tables`, in the order they started.
+  std::function<void(const std::vector<std::string>& tables)> onRunning;
 };
 
 struct RunResult {
@@ -53,7 +56,8 @@ struct RunResult {
 };
 
 // Converts `tables` in order, at most settings.jobs at once, reading the batch's stop
-// signals, SIGCHLD and SIGTSTP (taken for the run) from `signals`.
+// signals, SIGCHLD and SIGTSTP (taken for the run) from `signals`. `onRunning` hears
+// of the tables running whenever they change.
 RunResult RunJobs(const std::vector<std::string>& tables, const RunSettings& settings,
                   processes::StopSignals& signals, const RunCallbacks& callbacks);
 

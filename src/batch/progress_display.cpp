@@ -1,10 +1,12 @@
 #include "batch/progress_display.h"
 
 #include "batch/report_lines.h"
+#include "names/printable_text.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace outline_extrude::batch {
@@ -13,19 +15,39 @@ namespace {
 
 constexpr const char* EraseLine = "\r\033[K";  // back to column 1, clear to its end
 
+// Below this an estimate would read "0.0 s left" while a table still runs.
+constexpr double ShortestEstimateSeconds = 0.05;
+
+// "a.csv, b.csv": the file names, escaped.
+std::string RunningNames(const std::vector<std::string>& tables) {
+  std::string names;
+  for (const std::string& table : tables) {
+    const std::size_t slash = table.rfind('/');
+    names += (names.empty() ? "" : ", ") +
+             PrintableText(slash == std::string::npos ? table : table.substr(slash + 1));
+  }
+  return names;
+}
+
 }  // namespace
 
 std::optional<double> EstimateSecondsLeft(const ProgressCounts& counts) {
-  if (counts.done <= 0) return std::nullopt;
-  return counts.elapsedSeconds / counts.done * (counts.total - counts.done);
+  if (counts.done <= 0 || counts.done >= counts.total) return std::nullopt;
+  const double atLastFinish = counts.lastFinishSeconds / counts.done * (counts.total - counts.done);
+  const double left =
+      atLastFinish - std::max(0.0, counts.elapsedSeconds - counts.lastFinishSeconds);
+  if (left < ShortestEstimateSeconds) return std::nullopt;
+  return left;
 }
 
 std::string ProgressText(const ProgressCounts& counts) {
-  std::string text = std::to_string(counts.done) + "/" + std::to_string(counts.total) + " done, " +
-                     std::to_string(counts.failed) + " failed, " +
-                     FormatDuration(counts.elapsedSeconds) + " elapsed";
+  const int percent = counts.total > 0 ? counts.done * 100 / counts.total : 100;
+  std::string text = std::to_string(counts.done) + "/" + std::to_string(counts.total) + " done (" +
+                     std::to_string(percent) + " %), " + std::to_string(counts.failed) +
+                     " failed, " + FormatDuration(counts.elapsedSeconds) + " elapsed";
   const std::optional<double> left = EstimateSecondsLeft(counts);
   if (left) text += ", about " + FormatDuration(*left) + " left";
+  if (!counts.running.empty()) text += ": " + RunningNames(counts.running);
   return text;
 }
 

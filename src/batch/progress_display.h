@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace outline_extrude::batch {
 
@@ -14,13 +15,17 @@ struct ProgressCounts {
   int total = 0;  // tables to convert, the skipped ones not counted
   int failed = 0;
   double elapsedSeconds = 0;
+  double lastFinishSeconds = 0;      // elapsed when the last table finished
+  std::vector<std::string> running;  // the tables being converted, as named
 };
 
-// Seconds left at the pace so far (elapsed time over tables done); none before the
-// first table is done.
+// Seconds left at the pace of the tables done when the last one finished, counted
+// down since: never rising while nothing finishes. None before the first table is
+// done, once all are, and once the countdown has run out.
 std::optional<double> EstimateSecondsLeft(const ProgressCounts& counts);
 
-// "3/8 done, 1 failed, 12.0 s elapsed, about 30.0 s left".
+// "3/8 done (37 %), 1 failed, 12.0 s elapsed, about 30.0 s left: a.csv, b.csv", the
+// running tables by file name, escaped.
 std::string ProgressText(const ProgressCounts& counts);
 
 class ProgressDisplay {

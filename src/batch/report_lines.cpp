@@ -19,7 +19,8 @@ std::string Plural(int count, const char* singular, const char* plural) {
 std::string CheckSuffix(const TableOutcome& outcome) {
   if (!outcome.checked) return "";
   std::string suffix;
-  if (outcome.check.warningCount > 0) {
+  // A refused table's line counts its warnings already.
+  if (outcome.check.warningCount > 0 && outcome.result != TableResult::Refused) {
     suffix += ", " + Plural(outcome.check.warningCount, "check warning", "check warnings");
   }
   if (outcome.check.failedStatus != 0) {
@@ -29,6 +30,11 @@ std::string CheckSuffix(const TableOutcome& outcome) {
 }
 
 }  // namespace
+
+bool IsFailure(TableResult result) {
+  return result == TableResult::Failed || result == TableResult::Killed ||
+         result == TableResult::Refused;
+}
 
 TableOutcome OutcomeOfWaitStatus(const std::string& table, int waitStatus, bool stopRequested) {
   TableOutcome outcome;
@@ -85,29 +91,43 @@ std::string OutcomeLine(const TableOutcome& outcome) {
     case TableResult::Skipped:
       line += "skipped, its " + std::to_string(outcome.fileCount) + " files are up to date";
       break;
+    case TableResult::Refused:
+      line += "not converted: " +
+              Plural(outcome.check.warningCount, "check warning", "check warnings") + " (--strict)";
+      break;
   }
   return line + CheckSuffix(outcome);
 }
 
 std::vector<std::string> WarningLines(const TableOutcome& outcome) {
   if (!outcome.checked) return {};
-  return outcome.check.firstWarnings;
+  const std::vector<std::string>& warnings = outcome.check.warnings;
+  if (warnings.size() <= FirstWarningsShown) return warnings;
+  std::vector<std::string> lines(warnings.begin(), warnings.begin() + FirstWarningsShown);
+  const int more = outcome.check.warningCount - FirstWarningsShown;
+  lines.push_back(outcome.table + ": +" + Plural(more, "more warning", "more warnings"));
+  return lines;
 }
 
 void Tally(BatchTally& tally, const TableOutcome& outcome) {
   switch (outcome.result) {
-    case TableResult::Converted: ++tally.converted; break;
+    case TableResult::Converted:
+      ++tally.converted;
+      if (outcome.checked && outcome.check.warningCount > 0) ++tally.withWarnings;
+      break;
     case TableResult::Failed:
-    case TableResult::Killed: ++tally.failed; break;
+    case TableResult::Killed:
+    case TableResult::Refused: ++tally.failed; break;
     case TableResult::Stopped: ++tally.stopped; break;
     case TableResult::Skipped: ++tally.skipped; break;
   }
 }
 
 std::string SummaryLine(const BatchTally& tally) {
-  std::string line = "summary: " + std::to_string(tally.converted) + " converted, " +
-                     std::to_string(tally.failed) + " failed, " + std::to_string(tally.skipped) +
-                     " skipped";
+  std::string line = "summary: " + std::to_string(tally.converted) + " converted";
+  if (tally.withWarnings > 0) line += " (" + std::to_string(tally.withWarnings) + " with warnings)";
+  line += ", " + std::to_string(tally.failed) + " failed, " + std::to_string(tally.skipped) +
+          " skipped";
   if (tally.stopped > 0) line += ", " + std::to_string(tally.stopped) + " stopped";
   if (tally.notStarted > 0) line += ", " + std::to_string(tally.notStarted) + " not started";
   return line + ", " + FormatDuration(tally.seconds);

@@ -17,7 +17,11 @@ enum class TableResult {
   Killed,     // a signal ended it
   Stopped,    // it was running when the batch was interrupted, and did not finish
   Skipped,    // --skip-done found its outputs up to date
+  Refused,    // --strict: the check warned, so the table was not converted
 };
+
+// True for the results that put a table on the failure list.
+bool IsFailure(TableResult result);
 
 struct TableOutcome {
   std::string table;
@@ -37,10 +41,12 @@ TableOutcome OutcomeOfWaitStatus(const std::string& table, int waitStatus, bool 
 
 // The one line of a finished table, without a newline: "T: ok, 58 files, 9.4 s",
 // "T: failed at stage 4: no outline could be built (exit -104)", "T: killed by signal
-// 9 (SIGKILL)", with ", 2 check warnings" when the check found any.
+// 9 (SIGKILL)", "T: not converted: 2 check warnings (--strict)", with ", 2 check
+// warnings" when the check found any.
 std::string OutcomeLine(const TableOutcome& outcome);
 
-// The lines below a table's line: its first warnings as the checker printed them.
+// The lines below a table's line: its first FirstWarningsShown warnings as the checker
+// printed them, then "T: +2 more warnings" when there are more.
 std::vector<std::string> WarningLines(const TableOutcome& outcome);
 
 // What a failed status means: "failed at stage 4: no outline could be built (exit
@@ -55,7 +61,8 @@ std::string ErrorText(int errorNumber);
 
 struct BatchTally {
   int converted = 0;
-  int failed = 0;  // failed or killed
+  int withWarnings = 0;  // converted tables the check warned about
+  int failed = 0;        // failed, killed or refused
   int skipped = 0;
   int stopped = 0;
   int notStarted = 0;
@@ -65,8 +72,8 @@ struct BatchTally {
 // Counts the outcome into the tally.
 void Tally(BatchTally& tally, const TableOutcome& outcome);
 
-// "summary: 6 converted, 1 failed, 1 skipped, 1 min 12 s"; stopped and not started
-// tables are named only when there are some.
+// "summary: 6 converted (2 with warnings), 1 failed, 1 skipped, 1 min 12 s"; tables
+// with warnings, stopped and not started ones are named only when there are some.
 std::string SummaryLine(const BatchTally& tally);
 
 // A duration as people read it: "9.4 s" below a minute, "2 min 05 s" below an hour,

@@ -7,13 +7,13 @@
 
 namespace outline_extrude {
 
-namespace {
-
 std::string AxisSuffix(int angleDegrees, char axis) {
   const char* sign = angleDegrees > 0 ? "+" : "-";  // zero reads "-00"
   const int magnitude = angleDegrees < 0 ? -angleDegrees : angleDegrees;
   return sign + std::to_string(magnitude / 10) + std::to_string(magnitude % 10) + axis;
 }
+
+namespace {
 
 constexpr std::size_t ExtensionLength = 4;  // ".stl", ".png", ...
 // "." + stem + "." + random part + extension must fit in a file name.
@@ -94,6 +94,14 @@ bool IsTemporaryNameOf(std::string_view fileName, std::string_view outputFileNam
   const std::string_view randomPart = fileName.substr(randomStart, TemporaryRandomLength);
   return std::all_of(randomPart.begin(), randomPart.end(), IsLetterOrDigit) &&
          fileName == TemporaryFileName(outputFileName, randomPart);
+}
+
+std::string SheetName(const std::string& folder, const std::string& tablePath) {
+  const std::size_t slash = tablePath.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string stem = tablePath.substr(nameStart, tablePath.size() - 4 - nameStart);
+  const char* separator = folder.empty() || folder.back() == '/' ? "" : "/";
+  return folder + separator + stem + "_sheet.jpg";
 }
 
 }  // namespace outline_extrude

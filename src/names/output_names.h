@@ -1,6 +1,7 @@
-// Output names: what a converted table leaves next to itself. The converter writes
-// these files; the front-end commands look for them. Knows names only: no file is
-// touched and nothing here renders.
+// Output names: what a converted table leaves next to itself, and the name of its
+// contact sheet in a folder of the user's. The converter writes the former files; the
+// front-end commands look for them. Knows names only: no file is touched and nothing
+// here renders.
 #pragma once
 
 #include "names/stages.h"
@@ -32,8 +33,11 @@ bool HasTableName(const std::string& argument);
 // The table's path without its last four characters, followed by "_3D".
 std::string BaseName(const std::string& tablePath);
 
-// The view's name: baseName followed by the x, y and z suffixes ("-30x", "-00y",
-// "+30z", ...). The zero angle is written "-00".
+// The suffix of a turn about one axis ('x', 'y' or 'z'): its sign, two digits and the
+// axis ("-30x", "+30z"). The zero angle is written "-00".
+std::string AxisSuffix(int angleDegrees, char axis);
+
+// The view's name: baseName followed by the x, y and z suffixes ("-30x-00y+30z").
 std::string ViewName(const std::string& baseName, int angleXDegrees, int angleYDegrees,
                      int angleZDegrees);
 
@@ -58,5 +62,11 @@ std::string TemporaryRandomPart();
 // True when `fileName` (no folder) has that temporary form for the output file
 // `outputFileName` (no folder), with TemporaryRandomLength letters or digits.
 bool IsTemporaryNameOf(std::string_view fileName, std::string_view outputFileName);
+
+// The table's contact sheet in `folder`: the table's file name without ".csv", followed by
+// "_sheet.jpg" ("sheets/site_sheet.jpg" for "maps/site.csv" in "sheets"). Tables of one
+// file name in different folders get the same name. `tablePath` has a table name
+// (HasTableName).
+std::string SheetName(const std::string& folder, const std::string& tablePath);
 
 }  // namespace outline_extrude

@@ -1,5 +1,5 @@
 // Check output: what the batch reads of the checker's output, its warnings counted and
-// the first three kept, and a status that tells a failed check.
+// kept, and a status that tells a failed check.
 #include "batch/check_output.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace outline_extrude::batch {
 
 namespace {
 
-TEST(ReadCheckOutput, CountsWarningsKeepsTheFirstThree) {
+TEST(ReadCheckOutput, CountsAndKeepsEveryWarningAndNothingElse) {
   const std::string output =
       "maps/a.csv:3: warning: outline runs anticlockwise [orientation]\n"
       "maps/a.csv:4: note: the outline starts here\n"
@@ -21,11 +21,12 @@ TEST(ReadCheckOutput, CountsWarningsKeepsTheFirstThree) {
       "maps/a.csv: 4 warnings\n";
   const CheckReport report = ReadCheckOutput(output, 1);
   EXPECT_EQ(report.warningCount, 4);
-  EXPECT_EQ(report.firstWarnings,
-            (std::vector<std::string>{
-                "maps/a.csv:3: warning: outline runs anticlockwise [orientation]",
-                "maps/a.csv:7: warning: colour 300 out of range [colour]",
-                "maps/a.csv:9: warning: one-row outline is skipped [short-outline]"}));
+  EXPECT_EQ(
+      report.warnings,
+      (std::vector<std::string>{"maps/a.csv:3: warning: outline runs anticlockwise [orientation]",
+                                "maps/a.csv:7: warning: colour 300 out of range [colour]",
+                                "maps/a.csv:9: warning: one-row outline is skipped [short-outline]",
+                                "maps/a.csv:12: warning: repeated corner [repeat]"}));
   EXPECT_EQ(report.failedStatus, 0);
 }
 

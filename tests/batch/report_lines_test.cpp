@@ -69,6 +69,9 @@ TableOutcome Outcome(TableResult result, int exitStatus, int signalNumber, doubl
 TableOutcome Checked(TableOutcome outcome, int warnings, int failedStatus = 0) {
   outcome.checked = true;
   outcome.check.warningCount = warnings;
+  for (int k = 1; k <= warnings; ++k) {
+    outcome.check.warnings.push_back("maps/a.csv:" + std::to_string(k) + ": warning: w [c]");
+  }
   outcome.check.failedStatus = failedStatus;
   return outcome;
 }
@@ -90,6 +93,8 @@ const LineCase LineCases[] = {
      "maps/a.csv: failed at stage 4: no outline could be built (exit -104), 5 check warnings"},
     {"CheckedWithoutWarning", Checked(Outcome(TableResult::Converted, 0, 0, 1, 58), 0),
      "maps/a.csv: ok, 58 files, 1.0 s"},
+    {"RefusedByStrict", Checked(Outcome(TableResult::Refused, 0, 0, 0, 0), 2),
+     "maps/a.csv: not converted: 2 check warnings (--strict)"},
     {"CheckFailed", Checked(Outcome(TableResult::Failed, 153, 0, 0, 0), 0, 2),
      "maps/a.csv: failed at stage 3: the table cannot be opened (exit -103), the check failed "
      "(status 2)"},
@@ -99,6 +104,33 @@ TEST(OutcomeLine, OneLinePerKindOfOutcome) {
   for (const LineCase& entry : LineCases) {
     SCOPED_TRACE(entry.name);
     EXPECT_EQ(OutcomeLine(entry.outcome), entry.line);
+  }
+}
+
+TEST(WarningLines, TheFirstThreeThenHowManyMore) {
+  const struct {
+    const char* name;
+    int warnings;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"None", 0, {}},
+      {"Three",
+       3,
+       {"maps/a.csv:1: warning: w [c]", "maps/a.csv:2: warning: w [c]",
+        "maps/a.csv:3: warning: w [c]"}},
+      {"Four",
+       4,
+       {"maps/a.csv:1: warning: w [c]", "maps/a.csv:2: warning: w [c]",
+        "maps/a.csv:3: warning: w [c]", "maps/a.csv: +1 more warning"}},
+      {"Nine",
+       9,
+       {"maps/a.csv:1: warning: w [c]", "maps/a.csv:2: warning: w [c]",
+        "maps/a.csv:3: warning: w [c]", "maps/a.csv: +6 more warnings"}},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    EXPECT_EQ(WarningLines(Checked(Outcome(TableResult::Converted, 0, 0, 1, 58), entry.warnings)),
+              entry.lines);
   }
 }
 
@@ -128,12 +160,12 @@ TEST(OutcomeOfWaitStatus, TellsExitsSignalsAndStops) {
   }
 }
 
-TEST(SummaryLine, CountsEachKindAndNamesStopsOnlyWhenThereAreSome) {
+TEST(SummaryLine, CountsEachKindAndNamesWarningsAndStopsOnlyWhenThereAreSome) {
   BatchTally tally;
   for (const TableResult result :
        {TableResult::Converted, TableResult::Converted, TableResult::Failed, TableResult::Killed,
         TableResult::Skipped}) {
-    Tally(tally, Outcome(result, 152, 9, 1, 0));
+    Tally(tally, Checked(Outcome(result, 152, 9, 1, 0), 0));
   }
   tally.seconds = 72.4;
   EXPECT_EQ(SummaryLine(tally), "summary: 2 converted, 2 failed, 1 skipped, 1 min 12 s");
@@ -141,6 +173,13 @@ TEST(SummaryLine, CountsEachKindAndNamesStopsOnlyWhenThereAreSome) {
   tally.notStarted = 3;
   EXPECT_EQ(SummaryLine(tally),
             "summary: 2 converted, 2 failed, 1 skipped, 1 stopped, 3 not started, 1 min 12 s");
+  // Warned about: converted with warnings, or refused and failed under --strict.
+  Tally(tally, Checked(Outcome(TableResult::Converted, 0, 0, 1, 58), 4));
+  Tally(tally, Checked(Outcome(TableResult::Refused, 0, 0, 0, 0), 2));
+  EXPECT_EQ(SummaryLine(tally),
+            "summary: 3 converted (1 with warnings), 3 failed, 1 skipped, 1 stopped, 3 not "
+            "started, 1 min 12 s");
+  EXPECT_TRUE(IsFailure(TableResult::Refused));
 }
 
 TEST(FormatDuration, SecondsMinutesHours) {

@@ -107,4 +107,22 @@ TEST(IsTemporaryNameOf, TheConvertersFormAndNothingElse) {
 
 }  // namespace
 
+TEST(SheetName, FileNameOfTheTableInTheGivenFolder) {
+  const struct {
+    const char* name;
+    const char* folder;
+    const char* table;
+    const char* sheet;
+  } cases[] = {
+      {"TableInAFolder", "sheets", "maps/site.csv", "sheets/site_sheet.jpg"},
+      {"FolderWithSlash", "sheets/", "site.csv", "sheets/site_sheet.jpg"},
+      {"RootFolder", "/", "/maps/site.csv", "/site_sheet.jpg"},
+      {"DotsInTheName", ".", "../a.b.csv", "./a.b_sheet.jpg"},
+  };
+  for (const auto& sheetCase : cases) {
+    SCOPED_TRACE(sheetCase.name);
+    EXPECT_EQ(SheetName(sheetCase.folder, sheetCase.table), sheetCase.sheet);
+  }
+}
+
 }  // namespace outline_extrude

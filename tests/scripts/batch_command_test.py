@@ -141,7 +141,8 @@ class BatchCommandTest(unittest.TestCase):
 
         self.assertEqual(result.returncode, 1, result.stderr)
         lines = result.stdout.splitlines()
-        table_lines = sorted(line for line in lines[:-1] if not re.match(r"maps/\w+\.csv:\d+:", line))
+        table_lines = sorted(line for line in lines[:-1]
+                             if not re.match(r"maps/\w+\.csv:( \+|\d+:)", line))
         self.assertEqual(len(table_lines), 5, result.stdout)
         self.assertRegex(table_lines[0], r"^maps/a\.csv: ok, 58 files, \d+\.\d s$")
         self.assertEqual(table_lines[1],
@@ -151,21 +152,51 @@ class BatchCommandTest(unittest.TestCase):
                                          "end in .csv (exit -102)")
         self.assertRegex(table_lines[4],
                          r"^maps/warn\.csv: ok, 58 files, \d+\.\d s, 4 check warnings$")
-        # The first three warnings follow their table's line, as the checker wrote them.
+        # The first three warnings follow their table's line, as the checker wrote them,
+        # then how many more there are.
         warn_at = lines.index(table_lines[4])
-        self.assertEqual(lines[warn_at + 1:warn_at + 4], [
-            f"maps/warn.csv:{line}: warning: stub warning {line} [stub]" for line in (2, 5, 9)])
-        self.assertRegex(lines[-1], r"^summary: 2 converted, 3 failed, 0 skipped, \d+\.\d s$")
+        self.assertEqual(lines[warn_at + 1:warn_at + 5], [
+            f"maps/warn.csv:{line}: warning: stub warning {line} [stub]" for line in (2, 5, 9)
+        ] + ["maps/warn.csv: +1 more warning"])
+        self.assertRegex(lines[-1],
+                         r"^summary: 2 converted \(1 with warnings\), 3 failed, 0 skipped, \d+\.\d s$")
 
         self.assertEqual(sorted((self.work / "failed.txt").read_text().splitlines()),
                          ["maps/b.csv", "maps/c.csv", "maps/notes.txt"])
         # Off a terminal: one plain progress line per finished table, and the failed
         # converter's own message; not a single control character.
         self.assertIsNone(ControlCharacter.search(result.stderr), repr(result.stderr))
-        progress = [line for line in result.stderr.splitlines() if " done, " in line]
+        progress = [line for line in result.stderr.splitlines() if " done (" in line]
         self.assertEqual([line.split()[1] for line in progress],
                          ["1/5", "2/5", "3/5", "4/5", "5/5"])
         self.assertIn("stub: no outline in maps/b.csv", result.stderr)
+
+    def test_strict_refuses_tables_with_warnings(self):
+        self.table("a.csv")
+        self.table("warn.csv")
+        cases = [  # name, extra options, status, line of warn.csv, summary, failed list
+            ("Strict", ["--strict"], 1, "maps/warn.csv: not converted: 4 check warnings (--strict)",
+             r"^summary: 1 converted, 1 failed, 0 skipped, ", ["maps/warn.csv"]),
+            ("Lenient", [], 0, "maps/warn.csv: ok, 58 files, ",
+             r"^summary: 2 converted \(1 with warnings\), 0 failed, 0 skipped, ", []),
+        ]
+        for name, options, status, line, summary, failed in cases:
+            with self.subTest(name):
+                self.log.unlink(missing_ok=True)
+                result = self.run_batch("-j", "1", *options, "--failed", "failed.txt", "maps")
+                self.assertEqual(result.returncode, status, result.stderr)
+                lines = result.stdout.splitlines()
+                self.assertTrue(lines[1].startswith(line), lines)
+                self.assertEqual(lines[2:6], [
+                    f"maps/warn.csv:{n}: warning: stub warning {n} [stub]" for n in (2, 5, 9)
+                ] + ["maps/warn.csv: +1 more warning"])
+                self.assertRegex(lines[-1], summary)
+                self.assertEqual((self.work / "failed.txt").read_text().splitlines(), failed)
+                converted = [run[2] for run in self.stub_runs()]
+                self.assertEqual("maps/warn.csv" in converted, not options)
+        refused = self.run_batch("--strict", "--no-check", "maps", check=False)
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn("--strict needs the check", refused.stderr)
 
     def test_folders_sorted_and_recursive(self):
         for name in ("b.csv", "a.csv"):
@@ -224,7 +255,7 @@ class BatchCommandTest(unittest.TestCase):
             if terminal is not None:
                 os.close(terminal)
         self.assertEqual(result.returncode, 0)
-        self.assertIn(b"\r\x1b[K2/2 done, 0 failed", shown)
+        self.assertIn(b"\r\x1b[K2/2 done (100 %), 0 failed", shown)
         self.assertLessEqual(max(map(len, shown.split(b"\r\x1b[K"))), columns - 1, shown)
         self.assertTrue(shown.endswith(b"\r\x1b[K"), shown)  # erased before the summary
         self.assertNotIn(b"\n", shown)  # one line, redrawn in place

@@ -22,7 +22,7 @@ from pathlib import Path
 NoDisplayStatus = 147
 Doc = "usr/share/doc/outline-extrude"
 Commands = ("outline-extrude", "outline-extrude-batch", "outline-extrude-check",
-            "outline-extrude-import", "outline-extrude-with-display")
+            "outline-extrude-import", "outline-extrude-sheet", "outline-extrude-with-display")
 CopyrightFormat = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 
@@ -143,19 +143,23 @@ class DebianPackageTest(unittest.TestCase):
 
     def test_installed_batch_converts_the_sample_tables(self):
         # Without a display the batch starts its own Xvfb; it finds the installed
-        # converter and checker beside itself.
+        # converter, checker and sheet maker (for the report) beside itself.
         work = self.work / "batch"
         shutil.copytree(self.root / Doc / "examples", work / "examples")
         environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         environment["PATH"] = "/usr/bin:/bin"
-        result = subprocess.run([self.root / "usr/bin/outline-extrude-batch", "examples"],
-                                cwd=work, env=environment, capture_output=True, text=True)
+        result = subprocess.run(
+            [self.root / "usr/bin/outline-extrude-batch", "--report", "report", "examples"],
+            cwd=work, env=environment, capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         tables = sorted(p.name for p in (work / "examples").glob("*.csv"))
         for table in tables:
             self.assertRegex(result.stdout, rf"(?m)^examples/{table}: ok, 58 files, ")
         self.assertRegex(result.stdout, rf"(?m)^summary: {len(tables)} converted, 0 failed, ")
         self.assertNotIn("no outline-extrude-check found", result.stderr)
+        self.assertNotIn("no outline-extrude-sheet found", result.stderr)
+        self.assertTrue((work / "report/index.html").is_file())
+        self.assertEqual(len(list((work / "report/tables").glob("*/*_sheet.jpg"))), len(tables))
 
     def test_installed_display_wrapper_starts_a_server(self):
         wrapper = self.root / "usr/bin/outline-extrude-with-display"
