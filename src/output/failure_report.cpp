@@ -2,6 +2,9 @@
 
 #include "names/printable_text.h"
 
+#include <unistd.h>
+#include <vtk_loguru.h>
+
 #include <cstdio>
 
 namespace outline_extrude {
@@ -10,6 +13,10 @@ void ReportFailure(const std::string& subject, const std::string& what) {
   // A name can hold any byte: escaped, it cannot drive the terminal or split the line.
   const std::string line = "outline-extrude: " + PrintableText(subject + ": " + what) + "\n";
   std::fputs(line.c_str(), stderr);
+}
+
+void PlainLibraryMessagesUnlessTerminal() {
+  vtkloguru::g_colorlogtostderr = isatty(STDERR_FILENO) == 1;
 }
 
 }  // namespace outline_extrude

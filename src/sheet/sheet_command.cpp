@@ -4,6 +4,7 @@
 #include "cli/command_output.h"
 #include "names/output_names.h"
 #include "names/printable_text.h"
+#include "output/failure_report.h"
 #include "output/run_interruption.h"
 #include "sheet/contact_sheet.h"
 #include "sheet/table_counts.h"
@@ -195,6 +196,8 @@ int Printed(const std::string& text, std::FILE* out, std::FILE* err) {
 }  // namespace
 
 int RunOutlineExtrudeSheet(int argc, const char* const argv[], std::FILE* out, std::FILE* err) {
+  // The library's message of a view too large for memory came with colour codes.
+  PlainLibraryMessagesUnlessTerminal();
   const cli::CommandLine commandLine = cli::ReadCommandLine(
       argc, argv, {std::begin(Options), std::end(Options)}, cli::OperandPlace::Anywhere);
   if (!commandLine.error.empty()) {
