@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace outline_extrude {
@@ -61,7 +62,8 @@ extern "C" int EndOnLostDisplay(Display*) {
   const int kind = pictureKind;
   if (kind == NoPicture) return 0;
   RemovePendingFile();
-  WriteToStandardError("outline-extrude: ");
+  WriteToStandardError(program_invocation_short_name);
+  WriteToStandardError(": ");
   WriteToStandardError(hasPendingFile && pendingOutput[0] != '\0' ? pendingOutput : "a picture");
   WriteToStandardError(": the X display went away while the picture was rendered\n");
   const int status = displayLossStatus[kind];

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,9 +98,9 @@ class SheetMaker {
   // Makes the sheet of `table` and prints its name; returns SheetsMade or SomeSheetFailed.
   int Make(const std::string& table) {
     try {
-      const std::string problem = MakeOrSayWhyNot(table);
-      if (problem.empty()) return SheetsMade;
-      ReportProblem(err_, table, problem);
+      const std::optional<std::string> problem = MakeOrSayWhyNot(table);
+      if (!problem) return SheetsMade;
+      if (!problem->empty()) ReportProblem(err_, table, *problem);
     } catch (const std::bad_alloc&) {
       ReportProblem(err_, table, "out of memory");
     }
@@ -107,12 +108,13 @@ class SheetMaker {
   }
 
  private:
-  // Empty when the sheet is in place (or was already, from this very table).
-  std::string MakeOrSayWhyNot(const std::string& table) {
+  // Nothing when the sheet is in place (or was already, from this very table); else why
+  // not, or an empty text when that has had its line already.
+  std::optional<std::string> MakeOrSayWhyNot(const std::string& table) {
     if (!HasTableName(table)) return "not a table: the name does not end in .csv";
     const std::string sheetName = SheetName(folder_, table);
     if (const std::string refusal = Refusal(table, sheetName); !refusal.empty()) return refusal;
-    if (IsMadeAlready(table, sheetName)) return "";  // named twice: made once
+    if (IsMadeAlready(table, sheetName)) return std::nullopt;  // named twice: made once
     return MakeSheet(table, sheetName);
   }
 
@@ -135,8 +137,8 @@ class SheetMaker {
   }
 
   // Counts the table, reads its views, composes and writes the sheet, and prints its
-  // name; empty when it is in place, else why not.
-  std::string MakeSheet(const std::string& table, const std::string& sheetName) {
+  // name; nothing when it is in place, else as MakeOrSayWhyNot.
+  std::optional<std::string> MakeSheet(const std::string& table, const std::string& sheetName) {
     TableCounts counts;
     if (const int stage = CountTable(table, counts); stage != NoFailure) {
       return stage == ReadStage ? "cannot be opened (unreadable)" : StageMeaning(stage);
@@ -152,16 +154,17 @@ class SheetMaker {
     ComposeContactSheet(thumbnails, Title(table, counts), sheet);
     std::string failure;
     if (!WriteContactSheet(sheet, sheetName, failure)) {
-      // An empty failure has had its line from the replacement file, which names the sheet.
-      return "its sheet " + PrintableText(sheetName) + " " +
-             (failure.empty() ? "was not written" : failure);
+      // A failed write was told twice, the second line adding nothing: an empty failure
+      // has had its one line from the replacement file, which names the sheet.
+      if (failure.empty()) return failure;
+      return "its sheet " + PrintableText(sheetName) + " " + failure;
     }
     madeFrom_[sheetName] = table;
     // Flushed: a reader of the names sees each sheet once it is there. A failed write
     // is told once, at the end.
     int error = 0;
     cli::WriteAndFlush(out_, PrintableText(sheetName) + "\n", error);
-    return "";
+    return std::nullopt;
   }
 
   static std::string Title(const std::string& table, const TableCounts& counts) {

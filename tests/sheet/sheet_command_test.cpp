@@ -400,5 +400,18 @@ TEST_F(SheetCommandTest, DecompressionBombViewIsRefusedFromItsHeader) {
   EXPECT_FALSE(fs::exists(sheets_ + "/t_sheet.jpg"));
 }
 
+// A failed write was told on two lines, the first under the converter's name
+// ("outline-extrude: ..."). It is one line, under the sheet's.
+TEST_F(SheetCommandTest, FailedWriteIsOneLineUnderTheSheetsName) {
+  const std::string table = ConvertedTable("t.csv");
+  fs::create_directories(sheets_ + "/t_sheet.jpg");
+  const ProgramResult result =
+      RunningProgram(OUTLINE_EXTRUDE_SHEET_EXECUTABLE, {"-o", sheets_, table}).Wait();
+  EXPECT_EQ(result.exitStatus, SomeSheetFailed);
+  EXPECT_EQ(result.standardError, "outline-extrude-sheet: " + sheets_ +
+                                      "/t_sheet.jpg: a directory has this name: not "
+                                      "written\n");
+}
+
 }  // namespace
 }  // namespace outline_extrude::sheet
