@@ -151,7 +151,7 @@ class SheetMaker {
              " JPEG picture: convert it again";
     }
     auto sheet = vtkSmartPointer<vtkImageData>::New();
-    ComposeContactSheet(thumbnails, Title(table, counts), sheet);
+    ComposeContactSheet(thumbnails, FittedTitle(table, CountsText(counts)), sheet);
     std::string failure;
     if (!WriteContactSheet(sheet, sheetName, failure)) {
       // A failed write was told twice, the second line adding nothing: an empty failure
@@ -167,9 +167,9 @@ class SheetMaker {
     return std::nullopt;
   }
 
-  static std::string Title(const std::string& table, const TableCounts& counts) {
-    return table + ": " + Counted(static_cast<long long>(counts.outlines), "outline", "outlines") +
-           ", " + Counted(counts.triangles, "triangle", "triangles");
+  static std::string CountsText(const TableCounts& counts) {
+    return Counted(static_cast<long long>(counts.outlines), "outline", "outlines") + ", " +
+           Counted(counts.triangles, "triangle", "triangles");
   }
 
   std::string folder_;
