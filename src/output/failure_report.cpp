@@ -5,13 +5,16 @@
 #include <unistd.h>
 #include <vtk_loguru.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace outline_extrude {
 
 void ReportFailure(const std::string& subject, const std::string& what) {
   // A name can hold any byte: escaped, it cannot drive the terminal or split the line.
-  const std::string line = "outline-extrude: " + PrintableText(subject + ": " + what) + "\n";
+  // Under the running program's name: the sheet's messages once came as the converter's.
+  const std::string line = std::string(program_invocation_short_name) + ": " +
+                           PrintableText(subject + ": " + what) + "\n";
   std::fputs(line.c_str(), stderr);
 }
 

@@ -9,8 +9,9 @@
 
 namespace outline_extrude {
 
-// Prints "outline-extrude: SUBJECT: WHAT" and a line end on standard error, with control
-// characters in SUBJECT and WHAT escaped as \xNN (printable_text.h).
+// Prints "PROGRAM: SUBJECT: WHAT" and a line end on standard error, PROGRAM the running
+// command's name ("outline-extrude"), with control characters in SUBJECT and WHAT escaped
+// as \xNN (printable_text.h).
 void ReportFailure(const std::string& subject, const std::string& what);
 
 // Makes the library's own messages plain lines, without colour codes, unless standard error

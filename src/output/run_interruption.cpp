@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace outline_extrude {
@@ -95,7 +96,8 @@ extern "C" int EndOnLostDisplay(Display*) {
   const int kind = pictureKind;
   if (kind == NoPicture) return 0;
   RemovePendingEntries();
-  WriteToStandardError("outline-extrude: ");
+  WriteToStandardError(program_invocation_short_name);
+  WriteToStandardError(": ");
   const bool named = pendingEntries[TemporaryFileSlot].isSet && pendingOutput[0] != '\0';
   WriteToStandardError(named ? pendingOutput : "a picture");
   WriteToStandardError(": the X display went away while the picture was rendered\n");

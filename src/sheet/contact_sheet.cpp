@@ -94,17 +94,39 @@ void BlendInk(vtkImageData* ink, const PixelBox& box, vtkImageData* sheet) {
   }
 }
 
-// Draws `text` in `box`, centred from top to bottom, and cut to the box.
-void DrawText(const std::string& text, const TextStyle& style, Alignment alignment,
-              const PixelBox& box, vtkImageData* sheet) {
+vtkSmartPointer<vtkTextProperty> TextPropertyOf(const TextStyle& style) {
   auto property = vtkSmartPointer<vtkTextProperty>::New();
-  auto ink = vtkSmartPointer<vtkImageData>::New();
   property->SetFontFamilyToArial();
   property->SetFontSize(style.sizePixels);
   property->SetBold(style.bold);
   property->SetColor(TextColour[0], TextColour[1], TextColour[2]);
   property->SetJustificationToLeft();
   property->SetVerticalJustificationToBottom();
+  return property;
+}
+
+// The width in pixels of `text` as DrawText draws it in `style`.
+int TextWidth(const std::string& text, const TextStyle& style) {
+  int bounds[4] = {0, -1, 0, -1};
+  vtkFreeTypeTools::GetInstance()->GetBoundingBox(
+      TextPropertyOf(style), vtkStdString(SheetText(text)), DotsPerInch, bounds);
+  return bounds[1] - bounds[0] + 1;
+}
+
+// "TABLE: COUNTS" keeping `kept` bytes of the table's name, the first half and the last,
+// with "..." between them when some are left out.
+std::string ElidedTitle(const std::string& table, std::size_t kept, const std::string& counts) {
+  const std::string name = kept >= table.size() ? table
+                                                : table.substr(0, (kept + 1) / 2) + "..." +
+                                                      table.substr(table.size() - kept / 2);
+  return name + ": " + counts;
+}
+
+// Draws `text` in `box`, centred from top to bottom, and cut to the box.
+void DrawText(const std::string& text, const TextStyle& style, Alignment alignment,
+              const PixelBox& box, vtkImageData* sheet) {
+  const auto property = TextPropertyOf(style);
+  auto ink = vtkSmartPointer<vtkImageData>::New();
   int textSize[2] = {0, 0};  // the text's own pixels at the bottom left of the image
   if (!vtkFreeTypeTools::GetInstance()->RenderString(property, vtkStdString(SheetText(text)),
                                                      DotsPerInch, ink, textSize)) {
@@ -148,6 +170,24 @@ void ComposeContactSheet(const Thumbnails& thumbnails, const std::string& title,
       }
     }
   }
+}
+
+// A long path cut the title off at the sheet's right edge, the table's file name and
+// counts with it: the most of the name that fits is kept, found by halving.
+std::string FittedTitle(const std::string& table, const std::string& counts) {
+  const int width = TitleBox().width;
+  if (TextWidth(table + ": " + counts, TitleStyle) <= width) return table + ": " + counts;
+  std::size_t fits = 0;  // the most bytes of the name known to fit
+  std::size_t tooMany = table.size();
+  while (tooMany - fits > 1) {
+    const std::size_t kept = fits + (tooMany - fits) / 2;
+    if (TextWidth(ElidedTitle(table, kept, counts), TitleStyle) <= width) {
+      fits = kept;
+    } else {
+      tooMany = kept;
+    }
+  }
+  return ElidedTitle(table, fits, counts);
 }
 
 bool WriteContactSheet(vtkImageData* sheet, const std::string& name, std::string& failure) {

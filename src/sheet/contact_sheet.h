@@ -20,6 +20,11 @@ namespace outline_extrude::sheet {
 void ComposeContactSheet(const Thumbnails& thumbnails, const std::string& title,
                          vtkImageData* sheet);
 
+// The title line "TABLE: COUNTS", no wider than the title box: when the whole of it is
+// wider, the middle of `table` gives way to "...", so that the start of its path, its
+// file name and the counts stay on the sheet.
+std::string FittedTitle(const std::string& table, const std::string& counts);
+
 // Writes `sheet` to `name` as a JPEG through a replacement file. True when the complete
 // picture took the name. False otherwise, with the earlier file under the name as it was
 // and `failure` saying why in a few words, or left empty when the replacement file has

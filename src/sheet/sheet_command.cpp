@@ -4,6 +4,7 @@
 #include "cli/command_output.h"
 #include "names/output_names.h"
 #include "names/printable_text.h"
+#include "output/failure_report.h"
 #include "output/run_interruption.h"
 #include "sheet/contact_sheet.h"
 #include "sheet/table_counts.h"
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,9 +98,9 @@ class SheetMaker {
   // Makes the sheet of `table` and prints its name; returns SheetsMade or SomeSheetFailed.
   int Make(const std::string& table) {
     try {
-      const std::string problem = MakeOrSayWhyNot(table);
-      if (problem.empty()) return SheetsMade;
-      ReportProblem(err_, table, problem);
+      const std::optional<std::string> problem = MakeOrSayWhyNot(table);
+      if (!problem) return SheetsMade;
+      if (!problem->empty()) ReportProblem(err_, table, *problem);
     } catch (const std::bad_alloc&) {
       ReportProblem(err_, table, "out of memory");
     }
@@ -106,12 +108,13 @@ class SheetMaker {
   }
 
  private:
-  // Empty when the sheet is in place (or was already, from this very table).
-  std::string MakeOrSayWhyNot(const std::string& table) {
+  // Nothing when the sheet is in place (or was already, from this very table); else why
+  // not, or an empty text when that has had its line already.
+  std::optional<std::string> MakeOrSayWhyNot(const std::string& table) {
     if (!HasTableName(table)) return "not a table: the name does not end in .csv";
     const std::string sheetName = SheetName(folder_, table);
     if (const std::string refusal = Refusal(table, sheetName); !refusal.empty()) return refusal;
-    if (IsMadeAlready(table, sheetName)) return "";  // named twice: made once
+    if (IsMadeAlready(table, sheetName)) return std::nullopt;  // named twice: made once
     return MakeSheet(table, sheetName);
   }
 
@@ -134,8 +137,8 @@ class SheetMaker {
   }
 
   // Counts the table, reads its views, composes and writes the sheet, and prints its
-  // name; empty when it is in place, else why not.
-  std::string MakeSheet(const std::string& table, const std::string& sheetName) {
+  // name; nothing when it is in place, else as MakeOrSayWhyNot.
+  std::optional<std::string> MakeSheet(const std::string& table, const std::string& sheetName) {
     TableCounts counts;
     if (const int stage = CountTable(table, counts); stage != NoFailure) {
       return stage == ReadStage ? "cannot be opened (unreadable)" : StageMeaning(stage);
@@ -148,24 +151,25 @@ class SheetMaker {
              " JPEG picture: convert it again";
     }
     auto sheet = vtkSmartPointer<vtkImageData>::New();
-    ComposeContactSheet(thumbnails, Title(table, counts), sheet);
+    ComposeContactSheet(thumbnails, FittedTitle(table, CountsText(counts)), sheet);
     std::string failure;
     if (!WriteContactSheet(sheet, sheetName, failure)) {
-      // An empty failure has had its line from the replacement file, which names the sheet.
-      return "its sheet " + PrintableText(sheetName) + " " +
-             (failure.empty() ? "was not written" : failure);
+      // A failed write was told twice, the second line adding nothing: an empty failure
+      // has had its one line from the replacement file, which names the sheet.
+      if (failure.empty()) return failure;
+      return "its sheet " + PrintableText(sheetName) + " " + failure;
     }
     madeFrom_[sheetName] = table;
     // Flushed: a reader of the names sees each sheet once it is there. A failed write
     // is told once, at the end.
     int error = 0;
     cli::WriteAndFlush(out_, PrintableText(sheetName) + "\n", error);
-    return "";
+    return std::nullopt;
   }
 
-  static std::string Title(const std::string& table, const TableCounts& counts) {
-    return table + ": " + Counted(static_cast<long long>(counts.outlines), "outline", "outlines") +
-           ", " + Counted(counts.triangles, "triangle", "triangles");
+  static std::string CountsText(const TableCounts& counts) {
+    return Counted(static_cast<long long>(counts.outlines), "outline", "outlines") + ", " +
+           Counted(counts.triangles, "triangle", "triangles");
   }
 
   std::string folder_;
@@ -195,6 +199,8 @@ int Printed(const std::string& text, std::FILE* out, std::FILE* err) {
 }  // namespace
 
 int RunOutlineExtrudeSheet(int argc, const char* const argv[], std::FILE* out, std::FILE* err) {
+  // The library's message of a view too large for memory came with colour codes.
+  PlainLibraryMessagesUnlessTerminal();
   const cli::CommandLine commandLine = cli::ReadCommandLine(
       argc, argv, {std::begin(Options), std::end(Options)}, cli::OperandPlace::Anywhere);
   if (!commandLine.error.empty()) {

@@ -12,6 +12,15 @@ namespace fs = std::filesystem;
 namespace outline_extrude::sheet {
 namespace {
 
+// True when the header of the reader's file, read alone, gives the converter's picture:
+// ImageWidth x ImageHeight, three channels.
+bool HeaderHasConvertersSize(vtkJPEGReader* reader) {
+  reader->UpdateInformation();
+  const int* extent = reader->GetDataExtent();
+  return extent[1] - extent[0] + 1 == ImageWidth && extent[3] - extent[2] + 1 == ImageHeight &&
+         extent[4] == extent[5] && reader->GetNumberOfScalarComponents() == 3;
+}
+
 // The view read and shrunk; null when it cannot be read whole at the converter's size.
 vtkSmartPointer<vtkImageData> ReadThumbnail(const std::string& viewName) {
   auto reader = vtkSmartPointer<vtkJPEGReader>::New();
@@ -19,6 +28,9 @@ vtkSmartPointer<vtkImageData> ReadThumbnail(const std::string& viewName) {
   {
     const CaughtErrors readErrors(reader);  // a cut or damaged file: a warning or an error
     reader->SetFileName(viewName.c_str());
+    // Decompression bomb: a small view whose header claims 60000 x 60000 pixels was decoded
+    // into gigabytes. Its header is read first; only a view of the converter's size is decoded.
+    if (!HeaderHasConvertersSize(reader) || readErrors.Any()) return nullptr;
     reader->Update();
     if (readErrors.Any()) return nullptr;
   }

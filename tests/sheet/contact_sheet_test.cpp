@@ -174,6 +174,29 @@ TEST(ContactSheet, BytesOutsidePrintableAsciiAreDrawnEscaped) {
   EXPECT_TRUE(PixelsIn(raw, TitleBox()) == PixelsIn(escaped, TitleBox()));
 }
 
+// A table reached through a long path: its title was cut off at the sheet's right edge,
+// its file name and counts with it. The middle of the path gives way instead.
+TEST(ContactSheet, LongPathTitleKeepsTheFileNameAndCounts) {
+  const std::string counts = "4 outlines, 60 triangles";
+  EXPECT_EQ(FittedTitle("maps/site.csv", counts), "maps/site.csv: 4 outlines, 60 triangles");
+
+  std::string path = "/data";
+  for (int level = 0; level < 200; ++level) path += "/level" + std::to_string(level);
+  const std::string title = FittedTitle(path + "/site.csv", counts);
+  SCOPED_TRACE(title);
+  EXPECT_EQ(title.rfind("/data/level0/", 0), 0u);
+  EXPECT_NE(title.find("..."), std::string::npos);
+  const std::string end = "/site.csv: " + counts;
+  ASSERT_GT(title.size(), end.size());
+  EXPECT_EQ(title.substr(title.size() - end.size()), end);
+  // Drawn whole: nothing reaches the title box's right edge, where a cut title ends.
+  const auto sheet = Compose(title);
+  const PixelBox box = TitleBox();
+  EXPECT_EQ(InkedPixels(sheet, {box.left + box.width - 2, box.top, 2, box.height}), 0);
+  EXPECT_GT(InkedPixels(Compose(path + end), {box.left + box.width - 2, box.top, 2, box.height}),
+            0);
+}
+
 TEST(ContactSheet, WrittenSheetReadsBackWholeAndAloneInItsFolder) {
   const ScratchDirectory folder("contact_sheet_");
   const auto sheet = Compose("t.csv");

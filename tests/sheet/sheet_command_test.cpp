@@ -12,6 +12,7 @@
 #include "support/file_contents.h"
 #include "support/read_back.h"
 #include "support/run_program.h"
+#include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 #include "support/synthetic_views.h"
 
@@ -19,6 +20,8 @@
 
 #include <vtkImageData.h>
 #include <vtkJPEGReader.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -340,6 +343,74 @@ TEST_F(SheetCommandTest, BuiltCommandRunsWithoutADisplay) {
   EXPECT_EQ(result.standardError, "");
   const auto sheet = ReadBack<vtkJPEGReader>(sheets_ + "/t_sheet.jpg");
   EXPECT_EQ(sheet->GetDimensions()[0], SheetWidth);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
+// Rewrites the picture size in the frame header (SOFn) of the JPEG file at `path`,
+// leaving every other byte as it was.
+void ClaimPictureSize(const std::string& path, int width, int height) {
+  std::string bytes = ReadFile(path);
+  const auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+  for (std::size_t at = 2; at + 9 < bytes.size();
+       at += 2 + byteAt(at + 2) * 256u + byteAt(at + 3)) {
+    ASSERT_EQ(byteAt(at), 0xff) << "no marker at " << at;
+    if (byteAt(at + 1) < 0xc0 || byteAt(at + 1) > 0xc2) continue;
+    bytes[at + 5] = static_cast<char>(height >> 8);
+    bytes[at + 6] = static_cast<char>(height & 0xff);
+    bytes[at + 7] = static_cast<char>(width >> 8);
+    bytes[at + 8] = static_cast<char>(width & 0xff);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return;
+  }
+  FAIL() << "no frame header in " << path;
+}
+
+// Decompression bomb: a view of some 40 KB whose header claims 60000 x 60000 pixels was
+// decoded into 10.8 GB (under a memory limit, the library's line came with colour codes
+// and the table failed as out of memory). It is refused from its header, in one line.
+TEST_F(SheetCommandTest, DecompressionBombViewIsRefusedFromItsHeader) {
+  if (UnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs an unlimited address space";
+  const ScopedEnvironmentVariable colourTerminal("TERM", "xterm-256color");
+  const std::string table = ConvertedTable("t.csv");
+  const std::string bomb = ViewPictureNames(table)[13];
+  const auto viewTime = fs::last_write_time(bomb);
+  ClaimPictureSize(bomb, 60000, 60000);
+  fs::last_write_time(bomb, viewTime);
+  ProgramRun limited;
+  limited.limits = {{RLIMIT_AS, rlim_t{1} << 30}};
+
+  const ProgramResult result =
+      RunningProgram(OUTLINE_EXTRUDE_SHEET_EXECUTABLE, {"-o", sheets_, table}, limited).Wait();
+
+  EXPECT_EQ(result.exitStatus, SomeSheetFailed);
+  EXPECT_EQ(result.standardError, "outline-extrude-sheet: " + table + ": its view " + bomb +
+                                      " cannot be read as a 1200 x 800 JPEG picture: convert it "
+                                      "again\n");
+  EXPECT_FALSE(fs::exists(sheets_ + "/t_sheet.jpg"));
+}
+
+// A failed write was told on two lines, the first under the converter's name
+// ("outline-extrude: ..."). It is one line, under the sheet's.
+TEST_F(SheetCommandTest, FailedWriteIsOneLineUnderTheSheetsName) {
+  const std::string table = ConvertedTable("t.csv");
+  fs::create_directories(sheets_ + "/t_sheet.jpg");
+  const ProgramResult result =
+      RunningProgram(OUTLINE_EXTRUDE_SHEET_EXECUTABLE, {"-o", sheets_, table}).Wait();
+  EXPECT_EQ(result.exitStatus, SomeSheetFailed);
+  EXPECT_EQ(result.standardError, "outline-extrude-sheet: " + sheets_ +
+                                      "/t_sheet.jpg: a directory has this name: not "
+                                      "written\n");
 }
 
 }  // namespace
