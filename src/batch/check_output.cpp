@@ -1,28 +1,41 @@
 #include "batch/check_output.h"
 
+#include "names/printable_text.h"
+
 #include <sstream>
 
 namespace outline_extrude::batch {
 
-bool IsWarningLine(const std::string& line) {
-  const std::string marker = ": warning: ";
-  const std::size_t markerAt = line.find(marker);
-  if (markerAt == std::string::npos || markerAt == 0) return false;
-  // The digits of the line number sit between the last ':' before the marker and it.
-  const std::size_t colon = line.rfind(':', markerAt - 1);
-  if (colon == std::string::npos || colon + 1 >= markerAt) return false;
-  for (std::size_t i = colon + 1; i < markerAt; ++i) {
-    if (line[i] < '0' || line[i] > '9') return false;
-  }
-  return true;
+namespace {
+
+// Moves `at` past a run of digits; false when there is none.
+bool SkipDigits(const std::string& line, std::size_t& at) {
+  const std::size_t start = at;
+  while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+  return at > start;
 }
 
-CheckReport ReadCheckOutput(const std::string& output, int exitStatus) {
+}  // namespace
+
+bool IsWarningLine(const std::string& line, const std::string& table) {
+  const std::string printed = PrintableText(table) + ":";
+  if (line.compare(0, printed.size(), printed) != 0) return false;
+  std::size_t at = printed.size();
+  if (!SkipDigits(line, at)) return false;  // the line number
+  if (at < line.size() && line[at] == ':' && at + 1 < line.size() && line[at + 1] != ' ') {
+    ++at;
+    if (!SkipDigits(line, at)) return false;  // the column
+  }
+  const std::string marker = ": warning: ";
+  return line.compare(at, marker.size(), marker) == 0;
+}
+
+CheckReport ReadCheckOutput(const std::string& output, int exitStatus, const std::string& table) {
   CheckReport report;
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
-    if (!IsWarningLine(line)) continue;
+    if (!IsWarningLine(line, table)) continue;
     ++report.warningCount;
     report.warnings.push_back(line);
   }

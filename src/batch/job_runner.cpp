@@ -213,7 +213,8 @@ void Runner::ReapFinished() {
 
 bool Runner::FinishCheck(Job& job, int waitStatus) {
   const int status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-  job.check = ReadCheckOutput(processes::ReadCaptureFile(job.outputFd, CheckOutputLimit), status);
+  job.check = ReadCheckOutput(processes::ReadCaptureFile(job.outputFd, CheckOutputLimit), status,
+                              job.table);
   job.checked = true;
   close(job.outputFd);
   job.outputFd = -1;

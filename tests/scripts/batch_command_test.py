@@ -77,6 +77,10 @@ done; done; done
 StubChecker = r"""#!/bin/sh
 [ "$1" = -- ] && shift
 case $1 in
+  *many*)
+    seq 2 3001 | sed "s|.*|$1:&: warning: stub warning & of a long check, long enough to pass 64 KiB [stub]|"
+    echo "$1: 3000 warnings"
+    exit 1 ;;
   *warn*)
     for line in 2 5 9 14; do echo "$1:$line: warning: stub warning $line [stub]"; done
     echo "$1:3: note: stub note"
@@ -170,6 +174,15 @@ class BatchCommandTest(unittest.TestCase):
         self.assertEqual([line.split()[1] for line in progress],
                          ["1/5", "2/5", "3/5", "4/5", "5/5"])
         self.assertIn("stub: no outline in maps/b.csv", result.stderr)
+
+    def test_every_warning_of_a_long_check_is_counted(self):
+        # The count stopped at the first 64 KiB of the checker's output.
+        self.table("many.csv")
+        result = self.run_batch("maps/many.csv")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout.splitlines()[0],
+                         r"^maps/many\.csv: ok, 58 files, \d+\.\d s, 3000 check warnings$")
+        self.assertIn("maps/many.csv: +2997 more warnings", result.stdout)
 
     def test_strict_refuses_tables_with_warnings(self):
         self.table("a.csv")
