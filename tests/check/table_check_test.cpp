@@ -19,13 +19,17 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataReader.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace outline_extrude::check {
@@ -178,7 +182,7 @@ TEST(TableCheckTest, JsonHasAnObjectForEveryTable) {
   EXPECT_FALSE(std::getline(lines, more));
   EXPECT_EQ(missing,
             "{\"schema\":1,\"table\":\"missing.csv\",\"error\":\"cannot be opened (missing, "
-            "unreadable, a directory or a device)\"}");
+            "unreadable, a directory, a device, a named pipe or a socket)\"}");
   EXPECT_NE(passedOver.find("\"corners\":2,\"orientation\":\"too-few-corners\""), std::string::npos)
       << passedOver;
   EXPECT_EQ(notTable,
@@ -213,6 +217,9 @@ TEST(TableCheckTest, UnusableTablesExitTwoAndAreNamed) {
       {"LinkToADevice",
        (std::filesystem::create_symlink("/dev/zero", scratch.File("zero.csv")),
         scratch.File("zero.csv")),
+       "cannot be opened"},
+      // A named pipe with no writer kept the check waiting for ever.
+      {"NamedPipe", (mkfifo(scratch.File("pipe.csv").c_str(), 0600), scratch.File("pipe.csv")),
        "cannot be opened"},
   };
   for (const auto& unusable : cases) {
