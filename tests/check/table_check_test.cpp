@@ -234,6 +234,35 @@ TEST(TableCheckTest, UnusableTablesExitTwoAndAreNamed) {
   }
 }
 
+// An outline past the table's budget of edge pairs, crossing itself with complete caps, was
+// reported as clean: it now carries a note that its crossings were not sought, in both
+// outputs.
+TEST(TableCheckTest, CrossingsNotSoughtAreNoted) {
+  const ScratchDirectory scratch("table_check_");
+  constexpr int CornerCount = 12000;  // over 50 million pairs of edges
+  std::vector<std::string> rows;
+  for (int k = 0; k < CornerCount; ++k) {
+    const double angle = -2 * M_PI * k / CornerCount;  // clockwise
+    char row[64];
+    std::snprintf(row, sizeof row, "%.6f,%.6f,0,1\n", 1000 * std::cos(angle),
+                  1000 * std::sin(angle));
+    rows.push_back(row);
+  }
+  std::swap(rows[500], rows[501]);  // two edges cross there
+  const std::string table = scratch.File("circle.csv");
+  std::ofstream(table) << "x,y,z,z2\n" << std::accumulate(rows.begin(), rows.end(), std::string());
+  const CommandRun text = RunCheck({table});
+  EXPECT_NE(text.out.find(table + ":2: note: crossings of outline (lines 2-12001) were not "
+                                  "sought: the table has too many edges for the search"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("per table) [crossings-not-sought]\n"), std::string::npos) << text.out;
+  const CommandRun json = RunCheck({"--json", table});
+  EXPECT_NE(json.out.find("\"severity\":\"note\",\"code\":\"crossings-not-sought\""),
+            std::string::npos)
+      << json.out;
+}
+
 TEST(TableCheckTest, OptionsAsUnixUsersExpect) {
   const CommandRun help = RunCheck({"--help"});
   EXPECT_EQ(help.status, CheckClean);
