@@ -89,8 +89,10 @@ int CheckOneTable(const std::string& table, bool json, std::FILE* out, std::FILE
   TableCheck check;
   try {
     if (!CheckTable(table, check)) {
-      return Unusable(table, "cannot be opened (missing, unreadable, a directory or a device)",
-                      json, out, err, outputLost);
+      return Unusable(
+          table,
+          "cannot be opened (missing, unreadable, a directory, a device, a named pipe or a socket)",
+          json, out, err, outputLost);
     }
   } catch (const std::bad_alloc&) {
     return Unusable(table, "out of memory", json, out, err, outputLost);

@@ -107,6 +107,14 @@ class OutlineFindings {
   void CheckShape(OutlineCheck& check, vtkIdType expected, double twiceArea) {
     const std::string range = "(" + LineRange(check.firstLine, check.lastLine) + ")";
     const PlanDefects defects = FindPlanDefects(corners_, points_, NamedDefectLimit, pairBudget_);
+    // A crossing outline past the table's budget, with complete caps, once went unmentioned.
+    if (!defects.crossingsSought) {
+      Add(check.firstLine, Severity::Note, "crossings-not-sought",
+          "crossings of outline " + range +
+              " were not sought: the table has too many edges for the search (" +
+              std::to_string(CrossingPairBudget / 1'000'000) +
+              " million pairs of edges per table)");
+    }
     const bool crosses =
         std::any_of(defects.found.begin(), defects.found.end(),
                     [](const PlanDefect& defect) { return defect.kind == PlanDefect::Cross; });
@@ -168,9 +176,6 @@ class OutlineFindings {
                 (defect.kind == PlanDefect::Cross ? " crosses" : " touches") +
                 " the edge from line " + EdgeText(defect.second);
       }
-    }
-    if (defects.found.empty() && !defects.crossingsSought) {
-      text += "; crossings were not sought: too many edges";
     }
     return text;
   }

@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
-#include <sys/stat.h>
 #include <type_traits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace outline_extrude {
 
@@ -22,18 +25,26 @@ struct FileCloser {
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // A directory opens on Linux but is no table; nor is a device, which a link to /dev/zero
-// once made the reader read until memory ran out.
-bool IsNoTable(mode_t mode) { return S_ISDIR(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
+// once made the reader read until memory ran out, nor a named pipe or a socket: a named
+// pipe with no writer blocked the reader for ever.
+bool IsNoTable(mode_t mode) {
+  return S_ISDIR(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
+}
 
 // Opens a table for reading. A device is refused before it is opened, since opening one can
-// act on it, and what was opened is looked at again.
+// act on it, and what was opened is looked at again; the open does not wait, so that a named
+// pipe put in the table's place meanwhile cannot block it.
 FileHandle OpenTable(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) == 0 && IsNoTable(status.st_mode)) return nullptr;
-  FileHandle file(std::fopen(path.c_str(), "r"));
-  if (file && fstat(fileno(file.get()), &status) == 0 && IsNoTable(status.st_mode)) {
-    file.reset();
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &status) != 0 || IsNoTable(status.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+    close(fd);
+    return nullptr;
   }
+  FileHandle file(fdopen(fd, "r"));
+  if (!file) close(fd);
   return file;
 }
 

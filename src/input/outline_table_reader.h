@@ -18,7 +18,8 @@ namespace outline_extrude {
 
 // Appends one outline per run of data rows to `outlines` and installs the points and
 // point arrays in `mesh` (not null). Returns false only when `path` cannot be opened as
-// a file, or names a directory or a device; then neither argument is touched. Numbers are read in
+// a file, or names a directory, a device, a named pipe or a socket; then neither argument
+// is touched. Numbers are read in
 // the classic "C" syntax whatever the locale. Throws std::bad_alloc when memory runs
 // out, with the mesh untouched.
 bool ReadOutlineTable(OutlineList& outlines, PrismMesh* mesh, const std::string& path);

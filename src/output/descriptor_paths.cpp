@@ -32,9 +32,14 @@ bool IsPrivateFolder(int folder) {
 
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-std::string ScratchFolder() {
+std::vector<std::string> ScratchFolders() {
   const char* folder = std::getenv("TMPDIR");
-  return std::string(folder && folder[0] != '\0' ? folder : "/tmp") + "/";
+  std::vector<std::string> folders;
+  if (folder && folder[0] != '\0' && std::strcmp(folder, "/tmp") != 0) {
+    folders.push_back(std::string(folder) + "/");
+  }
+  folders.push_back("/tmp/");
+  return folders;
 }
 
 PrivateLink::PrivateLink(int file, const std::string& outputName)
@@ -43,7 +48,7 @@ PrivateLink::PrivateLink(int file, const std::string& outputName)
   if (!MakeFolder(outputName)) return;
   if (symlinkat(DescriptorPath(file).c_str(), folder_, linkName_.c_str()) != 0) {
     ReportFailure(outputName, std::string("cannot make a private link to its temporary file in ") +
-                                  ScratchFolder() + ": " + std::strerror(errno));
+                                  scratch_ + ": " + std::strerror(errno));
     return;
   }
   SetPendingPrivateLink(parent_, folderName_, folder_, linkName_);
@@ -59,29 +64,43 @@ PrivateLink::~PrivateLink() {
   if (parent_ >= 0) close(parent_);
 }
 
-// Makes the private folder, named as a temporary file of the output would be in the
-// scratch folder, and opens it; false, with a message, when that fails.
+// Makes the private folder, named as a temporary file of the output would be, in the first
+// scratch folder that takes it, and opens it; false, with a message, when that fails.
 bool PrivateLink::MakeFolder(const std::string& outputName) {
-  const std::string scratch = ScratchFolder();
-  parent_ = open(scratch.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  for (int attempt = 0; parent_ >= 0 && folderName_.empty() && attempt < CreationAttempts;
-       ++attempt) {
-    const std::string name = TemporaryFileName(linkName_, TemporaryRandomPart());
-    if (mkdirat(parent_, name.c_str(), 0700) == 0) {
-      folderName_ = name;
-    } else if (errno != EEXIST) {
-      break;
-    }
+  std::string tried;
+  for (const std::string& scratch : ScratchFolders()) {
+    if (MakeFolderIn(scratch)) break;
+    tried += (tried.empty() ? "" : " nor in ") + scratch;
   }
   if (folderName_.empty()) {
     ReportFailure(outputName,
-                  "cannot make a private folder in " + scratch + ": " + std::strerror(errno));
+                  "cannot make a private folder in " + tried + ": " + std::strerror(errno));
     return false;
   }
   folder_ = openat(parent_, folderName_.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder_ >= 0 && IsPrivateFolder(folder_)) return true;
-  ReportFailure(outputName, "cannot make a private folder in " + scratch +
+  ReportFailure(outputName, "cannot make a private folder in " + scratch_ +
                                 ": another user replaced the one just made");
+  return false;
+}
+
+// Makes the private folder in `scratch`; false, with errno set and nothing left open, when
+// that folder cannot be opened or takes no new folder.
+bool PrivateLink::MakeFolderIn(const std::string& scratch) {
+  parent_ = open(scratch.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (int attempt = 0; parent_ >= 0 && attempt < CreationAttempts; ++attempt) {
+    const std::string name = TemporaryFileName(linkName_, TemporaryRandomPart());
+    if (mkdirat(parent_, name.c_str(), 0700) == 0) {
+      folderName_ = name;
+      scratch_ = scratch;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  const int error = errno;
+  if (parent_ >= 0) close(parent_);
+  parent_ = -1;
+  errno = error;
   return false;
 }
 

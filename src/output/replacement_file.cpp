@@ -170,10 +170,17 @@ void ReplacementFile::StartInPlace(int creationError) {
     return;
   }
   if (!OpenEarlierFile()) return;
-  const std::string scratch = ScratchFolder();
-  scratchFolder_ = OpenFolderPath(scratch);
-  if (scratchFolder_ >= 0 && CreateTemporaryFile(scratchFolder_)) return;
-  ReportFailure(name_, Because("no new file can be made in its folder, nor in " + scratch, errno));
+  std::string tried;
+  for (const std::string& scratch : ScratchFolders()) {
+    scratchFolder_ = OpenFolderPath(scratch);
+    if (scratchFolder_ >= 0 && CreateTemporaryFile(scratchFolder_)) return;
+    const int error = errno;
+    if (scratchFolder_ >= 0) close(scratchFolder_);
+    scratchFolder_ = -1;
+    errno = error;
+    tried += ", nor in " + scratch;
+  }
+  ReportFailure(name_, Because("no new file can be made in its folder" + tried, errno));
   close(earlierFile_);
   earlierFile_ = -1;
 }

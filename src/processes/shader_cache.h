@@ -15,11 +15,11 @@ namespace outline_extrude::processes {
 
 // What the choice depends on; a variable that is not set is empty.
 struct CacheSurroundings {
-  std::string shaderCacheDir;      // MESA_SHADER_CACHE_DIR
-  std::string shaderCacheDisable;  // MESA_SHADER_CACHE_DISABLE
-  std::string xdgCacheHome;        // XDG_CACHE_HOME
+  std::string shaderCacheDir;      // MESA_SHADER_CACHE_DIR, else MESA_GLSL_CACHE_DIR
+  std::string shaderCacheDisable;  // MESA_SHADER_CACHE_DISABLE, else MESA_GLSL_CACHE_DISABLE
+  std::string xdgCacheHome;        // XDG_CACHE_HOME, from the root
   std::string passwordHome;        // the home folder of the user's password entry
-  std::string temporaryDirectory;  // TMPDIR, else /tmp
+  std::string temporaryDirectory;  // TMPDIR from the root, else /tmp
   uid_t userId = 0;
 };
 
@@ -38,7 +38,9 @@ struct ShaderCacheChoice {
 // or the cache is switched off: nothing to do. Otherwise $XDG_CACHE_HOME when Mesa
 // could keep its cache there, else the folder outline-extrude-shader-cache-UID in the
 // temporary directory, made with mode 0700 when missing and used only when it is a
-// real folder (no link) owned by the user and closed to everybody else.
+// real folder (no link) owned by the user and closed to everybody else, in a temporary
+// directory where no other user can move it (theirs or root's, and sticky when others
+// may write it). Only folders named from the root are chosen.
 ShaderCacheChoice ChooseShaderCacheFolder(const CacheSurroundings& surroundings);
 
 // Chooses for this process and sets MESA_SHADER_CACHE_DIR for it and the children it

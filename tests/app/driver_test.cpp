@@ -156,8 +156,8 @@ TEST(RunOutlineExtrude, ArgumentCountBelowOneIsMinusOne) {
 // Started with standard input and standard error closed, the converter opened its
 // earlier output to write it in place onto descriptor 2, and its message ("no new file can
 // be made ...") went into that output. Run as nobody in root's folder, which takes no new
-// file from nobody, with $TMPDIR missing: the .stl's stage fails and nobody's earlier .stl
-// keeps its bytes.
+// file from nobody, under a file-size limit that the new .stl exceeds in the temporary
+// folder: the .stl's stage fails and nobody's earlier .stl keeps its bytes.
 TEST(RunOutlineExtrude, StartedWithStandardErrorClosedWritesNoMessageIntoAnOutput) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
   const ScratchDirectory directory("driver_");
@@ -171,8 +171,8 @@ TEST(RunOutlineExtrude, StartedWithStandardErrorClosedWritesNoMessageIntoAnOutpu
   const std::filesystem::path stl = directory.Path() / "t_3D.stl";
   WriteFile(stl, earlier);
   ASSERT_EQ(chown(stl.c_str(), NobodyId, NobodyId), 0);
-  const ScopedEnvironmentVariable missingTemporaryFolder("TMPDIR", directory.File("missing"));
   ProgramRun run;
+  run.limits = {{RLIMIT_FSIZE, 16}};
   run.directory = directory.Path();
   run.display = "";
   run.userId = NobodyId;

@@ -21,7 +21,6 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -38,8 +37,8 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -355,6 +354,11 @@ void MakeLinkToDevZero(const fs::path& directory) {
   fs::create_symlink("/dev/zero", directory / "x.csv");
 }
 
+// With no writer, the run waited for one for ever.
+void MakeNamedPipe(const fs::path& directory) {
+  if (mkfifo((directory / "x.csv").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+}
+
 struct PathCase {
   const char* name;
   void (*make)(const fs::path& directory);
@@ -371,6 +375,7 @@ const PathCase PathCases[] = {
     // A device is no table, not even /dev/null.
     {"CharacterDeviceCannotBeOpened", MakeCharacterDevice, "x.csv", -103, false},
     {"LinkToDevZeroIsNeverRead", MakeLinkToDevZero, "x.csv", -103, false},
+    {"NamedPipeIsNoTable", MakeNamedPipe, "x.csv", -103, false},
 };
 
 void PrintTo(const PathCase& pathCase, std::ostream* out) {
@@ -397,33 +402,6 @@ TEST_P(NonTablePath, FailsItsStageAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NonTablePath, testing::ValuesIn(PathCases), NamedAfterCase());
-
-// A pipe fed by another thread is read like a file: the run writes its mesh files.
-TEST(NonTablePathPipe, NamedPipeReadsLikeAFile) {
-  const ScratchDirectory directory("hostile_");
-  const fs::path pipePath = directory.Path() / "x.csv";
-  ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
-  const std::string table = Header + SquareRows();
-  std::thread feeder([&] {
-    const int pipe = open(pipePath.c_str(), O_WRONLY);  // waits for the reader
-    if (pipe < 0) return;
-    const bool fed = write(pipe, table.data(), table.size()) == static_cast<ssize_t>(table.size());
-    close(pipe);
-    EXPECT_TRUE(fed);
-  });
-
-  const Snapshot before = SnapshotOf(directory.Path());
-  const int status = RunExecutable(directory.Path(), {"x.csv"});
-  // Should the run never have opened the pipe, a reader of our own lets the feeder go;
-  // it stays open until the feeder is done, so the feeder never writes into a closed pipe.
-  const int release = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
-  feeder.join();
-  if (release >= 0) close(release);
-
-  EXPECT_EQ(status, ExitStatusFor(-109));
-  const std::set<std::string> meshFiles = {"x_3D.stl", "x_3D.ply", "x_3D.vtk", "x_3D.vtp"};
-  EXPECT_EQ(AddedEntries(before, SnapshotOf(directory.Path())), meshFiles);
-}
 
 }  // namespace
 

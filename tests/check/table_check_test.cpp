@@ -19,13 +19,17 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataReader.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace outline_extrude::check {
@@ -178,7 +182,7 @@ TEST(TableCheckTest, JsonHasAnObjectForEveryTable) {
   EXPECT_FALSE(std::getline(lines, more));
   EXPECT_EQ(missing,
             "{\"schema\":1,\"table\":\"missing.csv\",\"error\":\"cannot be opened (missing, "
-            "unreadable, a directory or a device)\"}");
+            "unreadable, a directory, a device, a named pipe or a socket)\"}");
   EXPECT_NE(passedOver.find("\"corners\":2,\"orientation\":\"too-few-corners\""), std::string::npos)
       << passedOver;
   EXPECT_EQ(notTable,
@@ -214,6 +218,9 @@ TEST(TableCheckTest, UnusableTablesExitTwoAndAreNamed) {
        (std::filesystem::create_symlink("/dev/zero", scratch.File("zero.csv")),
         scratch.File("zero.csv")),
        "cannot be opened"},
+      // A named pipe with no writer kept the check waiting for ever.
+      {"NamedPipe", (mkfifo(scratch.File("pipe.csv").c_str(), 0600), scratch.File("pipe.csv")),
+       "cannot be opened"},
   };
   for (const auto& unusable : cases) {
     SCOPED_TRACE(unusable.name);
@@ -225,6 +232,35 @@ TEST(TableCheckTest, UnusableTablesExitTwoAndAreNamed) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
     EXPECT_NE(run.out.find("check_clean_square.csv: 4 rows"), std::string::npos);
   }
+}
+
+// An outline past the table's budget of edge pairs, crossing itself with complete caps, was
+// reported as clean: it now carries a note that its crossings were not sought, in both
+// outputs.
+TEST(TableCheckTest, CrossingsNotSoughtAreNoted) {
+  const ScratchDirectory scratch("table_check_");
+  constexpr int CornerCount = 12000;  // over 50 million pairs of edges
+  std::vector<std::string> rows;
+  for (int k = 0; k < CornerCount; ++k) {
+    const double angle = -2 * M_PI * k / CornerCount;  // clockwise
+    char row[64];
+    std::snprintf(row, sizeof row, "%.6f,%.6f,0,1\n", 1000 * std::cos(angle),
+                  1000 * std::sin(angle));
+    rows.push_back(row);
+  }
+  std::swap(rows[500], rows[501]);  // two edges cross there
+  const std::string table = scratch.File("circle.csv");
+  std::ofstream(table) << "x,y,z,z2\n" << std::accumulate(rows.begin(), rows.end(), std::string());
+  const CommandRun text = RunCheck({table});
+  EXPECT_NE(text.out.find(table + ":2: note: crossings of outline (lines 2-12001) were not "
+                                  "sought: the table has too many edges for the search"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("per table) [crossings-not-sought]\n"), std::string::npos) << text.out;
+  const CommandRun json = RunCheck({"--json", table});
+  EXPECT_NE(json.out.find("\"severity\":\"note\",\"code\":\"crossings-not-sought\""),
+            std::string::npos)
+      << json.out;
 }
 
 TEST(TableCheckTest, OptionsAsUnixUsersExpect) {

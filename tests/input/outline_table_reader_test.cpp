@@ -17,6 +17,8 @@
 #include <vtkSmartPointer.h>
 #include <vtkUnsignedCharArray.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <clocale>
 #include <cstdint>
@@ -422,6 +424,20 @@ TEST(OutlineTableReader, LinkToADeviceIsNoTable) {
     EXPECT_EQ(mesh->GetPoints(), nullptr);
     EXPECT_TRUE(outlines.empty());
   }
+}
+
+// A named pipe with no writer blocked the reader (and the checker) for ever: like a device,
+// it is no table, and the reader returns at once.
+TEST(OutlineTableReader, NamedPipeIsNoTable) {
+  const ScratchDirectory directory(ScratchPrefix);
+  const std::string path = directory.File("pipe.csv");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  auto mesh = vtkSmartPointer<PrismMesh>::New();
+  OutlineList outlines;
+
+  EXPECT_FALSE(ReadOutlineTable(outlines, mesh, path));
+  EXPECT_EQ(mesh->GetPoints(), nullptr);
+  EXPECT_TRUE(outlines.empty());
 }
 
 TEST(OutlineTableReader, AppendsToTheCallersOutlines) {

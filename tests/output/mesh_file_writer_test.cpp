@@ -118,6 +118,35 @@ TEST(WriteFault, PlyNameIsADirectoryFailsItsStage) {
   EXPECT_EQ(FileSizes(directory.Path() / "t_3D.ply"), untouched);
 }
 
+// A $TMPDIR that could not take the .ply's private link folder (missing, relative to a
+// folder without it, a file) failed stage 6 though the table's folder takes new files: the
+// folder goes to /tmp instead, and the mesh files are the same bytes.
+TEST(WriteFault, UnusableTemporaryFolderFallsBackToTmp) {
+  const ScratchDirectory directory("write_fault_");
+  WriteFile(directory.Path() / "t.csv", CircleTable(5));
+  ASSERT_EQ(RunWithoutDisplay(directory.Path() / "t.csv"), -109);
+  std::vector<std::string> expected;
+  for (const char* extension : MeshExtensions) {
+    expected.push_back(ReadFile((directory.Path() / (std::string("t_3D") + extension)).string()));
+  }
+  const std::string unusable[] = {(directory.Path() / "missing").string(), "relative/missing",
+                                  (directory.Path() / "t.csv").string()};
+  for (const std::string& temporaryFolder : unusable) {
+    SCOPED_TRACE(temporaryFolder);
+    for (const char* extension : MeshExtensions) {
+      fs::remove(directory.Path() / (std::string("t_3D") + extension));
+    }
+    const ScopedEnvironmentVariable variable("TMPDIR", temporaryFolder);
+    EXPECT_EQ(RunWithoutDisplay(directory.Path() / "t.csv"), -109);
+    for (std::size_t file = 0; file < 4; ++file) {
+      EXPECT_EQ(
+          ReadFile((directory.Path() / (std::string("t_3D") + MeshExtensions[file])).string()),
+          expected[file])
+          << MeshExtensions[file];
+    }
+  }
+}
+
 // The disk fills at the n-th mesh file: the run fails with that file's stage (5 to 8),
 // the files before it are complete and no later file is attempted.
 TEST(WriteFault, DriverStopsAtTheMeshFileThatDoesNotFit) {

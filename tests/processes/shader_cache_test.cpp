@@ -6,6 +6,7 @@
 // missing parents and files in the way stand for them.
 #include "processes/shader_cache.h"
 
+#include "support/scoped_process_state.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace outline_extrude::processes {
@@ -119,6 +121,73 @@ TEST_F(ShaderCacheTest, CacheSwitchedOffIsLeftAlone) {
   CacheSurroundings switchedOn = WithHome(Path("nonexistent"));
   switchedOn.shaderCacheDisable = "false";
   EXPECT_EQ(ChooseShaderCacheFolder(switchedOn).folder, PrivateFolder());
+}
+
+// Values Mesa does not read as a switch ("no2", " false") were taken as switching the cache
+// off, so such a user got no cache and no note; Mesa leaves its cache on for them.
+TEST_F(ShaderCacheTest, DisableValuesMesaDoesNotReadLeaveTheCacheOn) {
+  for (const char* disable : {"no2", " false", "f", "2", "off", "", "0", "No"}) {
+    CacheSurroundings surroundings = WithHome(Path("nonexistent"));
+    surroundings.shaderCacheDisable = disable;
+    EXPECT_EQ(ChooseShaderCacheFolder(surroundings).folder, PrivateFolder()) << disable;
+  }
+  for (const char* disable : {"Y", "TRUE", "Yes"}) {
+    CacheSurroundings surroundings = WithHome(Path("nonexistent"));
+    surroundings.shaderCacheDisable = disable;
+    EXPECT_EQ(ChooseShaderCacheFolder(surroundings).unusable, "") << disable;
+  }
+}
+
+// Mesa's older names MESA_GLSL_CACHE_DIR and MESA_GLSL_CACHE_DISABLE were ignored, though
+// Mesa reads them whenever the newer names are not set.
+TEST(ShaderCacheSurroundings, OlderMesaNamesAreRead) {
+  struct VariableCase {
+    const char* name;
+    std::optional<std::string> newer;
+    std::optional<std::string> older;
+    std::string expected;
+  };
+  const VariableCase cases[] = {
+      {"OlderOnly", std::nullopt, "older", "older"},
+      {"NewerFirst", "newer", "older", "newer"},
+      {"NewerSetEmpty", "", "older", ""},
+  };
+  for (const VariableCase& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    const ScopedEnvironmentVariable newerDir("MESA_SHADER_CACHE_DIR", entry.newer);
+    const ScopedEnvironmentVariable olderDir("MESA_GLSL_CACHE_DIR", entry.older);
+    const ScopedEnvironmentVariable newerDisable("MESA_SHADER_CACHE_DISABLE", entry.newer);
+    const ScopedEnvironmentVariable olderDisable("MESA_GLSL_CACHE_DISABLE", entry.older);
+    const CacheSurroundings surroundings = ReadCacheSurroundings();
+    EXPECT_EQ(surroundings.shaderCacheDir, entry.expected);
+    EXPECT_EQ(surroundings.shaderCacheDisable, entry.expected);
+  }
+}
+
+// A relative TMPDIR or XDG_CACHE_HOME reached the children as it was, so a child that
+// changed folder used a folder nobody had checked: both are read from the root.
+TEST(ShaderCacheSurroundings, RelativeFoldersAreReadFromTheRoot) {
+  const ScratchDirectory scratch("shader_cache_");
+  const ScopedWorkingDirectory inScratch(scratch.Path());
+  const ScopedEnvironmentVariable temporary("TMPDIR", "tt");
+  const ScopedEnvironmentVariable cacheHome("XDG_CACHE_HOME", "cache");
+  const CacheSurroundings surroundings = ReadCacheSurroundings();
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(surroundings.temporaryDirectory, here + "/tt");
+  EXPECT_EQ(surroundings.xdgCacheHome, here + "/cache");
+}
+
+// The private folder was checked by name and then used by name: in a temporary directory
+// that others may write and that is not sticky, another user could swap it for a link to a
+// folder of theirs after the check. No private folder is made there.
+TEST_F(ShaderCacheTest, TemporaryDirectoryOthersMayRenameInIsRefused) {
+  ASSERT_EQ(chmod(Path("tmp").c_str(), 0777), 0);
+  EXPECT_EQ(ChooseShaderCacheFolder(WithHome(Path("nonexistent"))).folder, "");
+  ASSERT_EQ(chmod(Path("tmp").c_str(), 0770), 0);
+  EXPECT_EQ(ChooseShaderCacheFolder(WithHome(Path("nonexistent"))).folder, "");
+  EXPECT_FALSE(fs::exists(PrivateFolder()));
+  ASSERT_EQ(chmod(Path("tmp").c_str(), 01777), 0);  // as /tmp
+  EXPECT_EQ(ChooseShaderCacheFolder(WithHome(Path("nonexistent"))).folder, PrivateFolder());
 }
 
 TEST_F(ShaderCacheTest, NoPasswordEntryGetsThePrivateFolder) {

@@ -111,7 +111,7 @@ class CheckReportsTest(unittest.TestCase):
         self.assertEqual([set(report) for report in reports], [ErrorKeys, ErrorKeys])
         self.assertEqual([report["table"] for report in reports], ["missing.csv", "notes.txt"])
         self.assertEqual(result.stderr.decode().splitlines(), [
-            "outline-extrude-check: missing.csv: cannot be opened (missing, unreadable, a directory or a device)",
+            "outline-extrude-check: missing.csv: cannot be opened (missing, unreadable, a directory, a device, a named pipe or a socket)",
             "outline-extrude-check: notes.txt: not a table: the name does not end in .csv"])
 
     def test_lost_standard_output_gives_two_and_one_message(self):

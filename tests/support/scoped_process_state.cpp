@@ -14,10 +14,14 @@ ScopedUnsetDisplay::~ScopedUnsetDisplay() {
 }
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(const std::string& name,
-                                                     const std::string& value)
+                                                     const std::optional<std::string>& value)
     : name_(name) {
   if (const char* previous = std::getenv(name.c_str())) previous_ = previous;
-  setenv(name.c_str(), value.c_str(), 1);
+  if (value) {
+    setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name.c_str());
+  }
 }
 
 ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {

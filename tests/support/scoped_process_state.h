@@ -25,11 +25,11 @@ class ScopedUnsetDisplay {
   std::optional<std::string> previous_;
 };
 
-// Sets the environment variable `name` to `value`; the previous value (or its absence)
-// comes back on destruction.
+// Sets the environment variable `name` to `value`, or unsets it for no value; the previous
+// value (or its absence) comes back on destruction.
 class ScopedEnvironmentVariable {
  public:
-  ScopedEnvironmentVariable(const std::string& name, const std::string& value);
+  ScopedEnvironmentVariable(const std::string& name, const std::optional<std::string>& value);
   ~ScopedEnvironmentVariable();
   ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
   ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
