@@ -17,6 +17,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -95,7 +96,10 @@ TEST(WriteFault, FailedPlyAlwaysSaysWhy) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(WriteOutput(name, PolygonPrism(2000)));
   const std::string messages = testing::internal::GetCapturedStderr();
-  EXPECT_NE(messages.find("outline-extrude: " + name + ": "), std::string::npos) << messages;
+  // The running program names itself: here the test, in a run the converter.
+  EXPECT_NE(messages.find(std::string(program_invocation_short_name) + ": " + name + ": "),
+            std::string::npos)
+      << messages;
 }
 
 // vtkPLYWriter sets no error code when it cannot create its file; the write still fails.
