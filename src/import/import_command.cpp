@@ -452,9 +452,10 @@ int RunOutlineExtrudeImport(int argc, const char* const argv[], std::FILE* out, 
   }
   int status = ImportClean;
   if (!options.help && !options.version) {
-    // SIGINT, SIGTERM and SIGHUP are taken between features, so that the table being
-    // written is removed, and the earlier one left, before the signal ends the process.
-    processes::StopSignals stopSignals({SIGINT, SIGTERM, SIGHUP});
+    // The signals that end a process are taken between features, so that the table being
+    // written is removed, and the earlier one left, before the signal ends the process;
+    // blocked, SIGPIPE and SIGXFSZ fail the write that caused them, with a message.
+    processes::StopSignals stopSignals({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ});
     try {
       status = Import(options, stopSignals, out, err);
     } catch (const std::bad_alloc&) {

@@ -581,7 +581,8 @@ TEST_F(ImportTest, SignalWhileImportingLeavesNoTemporaryTableAndTheEarlierTable)
   }
   const std::string source = Source("blocks.geojson", blocks);
   const std::string table = scratch_.File("blocks.csv");
-  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+  // SIGQUIT, SIGPIPE and SIGXFSZ left the temporary table behind.
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
     SCOPED_TRACE(strsignal(signalNumber));
     ASSERT_TRUE(WriteText(table, "earlier\n"));
     ProgramRun inScratch;
