@@ -36,17 +36,17 @@ enum Option : std::size_t {
   HelpOption,
   VersionOption,
 };
-constexpr cli::OptionSpec Options[] = {
-    {"jobs", 'j', cli::OptionSpec::AnyValue},
+constexpr cli::OptionRule Options[] = {
+    {"jobs", 'j', cli::OptionRule::AnyValue},
     {"recursive", 'r'},
     {"skip-done", 0},
-    {"failed", 0, cli::OptionSpec::NameValue},
-    {"failed0", 0, cli::OptionSpec::NameValue},
+    {"failed", 0, cli::OptionRule::NameValue},
+    {"failed0", 0, cli::OptionRule::NameValue},
     {"no-check", 0},
     {"strict", 0},
-    {"report", 0, cli::OptionSpec::NameValue},
-    {"converter", 0, cli::OptionSpec::NameValue},
-    {"checker", 0, cli::OptionSpec::NameValue},
+    {"report", 0, cli::OptionRule::NameValue},
+    {"converter", 0, cli::OptionRule::NameValue},
+    {"checker", 0, cli::OptionRule::NameValue},
     {"help", 'h'},
     {"version", 0},
 };

@@ -33,7 +33,7 @@ constexpr const char* Usage =
 
 // The options, in the order of Option.
 enum Option : std::size_t { JsonOption, HelpOption, VersionOption };
-constexpr cli::OptionSpec Options[] = {{"json", 0}, {"help", 'h'}, {"version", 0}};
+constexpr cli::OptionRule Options[] = {{"json", 0}, {"help", 'h'}, {"version", 0}};
 
 struct Arguments {
   bool json = false;

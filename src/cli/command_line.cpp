@@ -12,42 +12,42 @@ constexpr int LongOptionBase = 256;
 
 // The optstring: "-" (operands returned in place) or "+" (the first one ends the
 // options), ":" (a missing value is told apart), then the short options.
-std::string ShortOptions(const std::vector<OptionSpec>& specs, OperandPlace place) {
+std::string ShortOptions(const std::vector<OptionRule>& rules, OperandPlace place) {
   std::string optstring = place == OperandPlace::Anywhere ? "-:" : "+:";
-  for (const OptionSpec& spec : specs) {
-    if (spec.shortName == 0) continue;
-    optstring += spec.shortName;
-    if (spec.value != OptionSpec::NoValue) optstring += ':';
+  for (const OptionRule& rule : rules) {
+    if (rule.shortName == 0) continue;
+    optstring += rule.shortName;
+    if (rule.value != OptionRule::NoValue) optstring += ':';
   }
   return optstring;
 }
 
-std::vector<option> LongOptions(const std::vector<OptionSpec>& specs) {
+std::vector<option> LongOptions(const std::vector<OptionRule>& rules) {
   std::vector<option> options;
-  for (std::size_t k = 0; k < specs.size(); ++k) {
-    if (!specs[k].longName) continue;
-    const int hasArgument = specs[k].value == OptionSpec::NoValue ? no_argument : required_argument;
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    if (!rules[k].longName) continue;
+    const int hasArgument = rules[k].value == OptionRule::NoValue ? no_argument : required_argument;
     options.push_back(
-        {specs[k].longName, hasArgument, nullptr, LongOptionBase + static_cast<int>(k)});
+        {rules[k].longName, hasArgument, nullptr, LongOptionBase + static_cast<int>(k)});
   }
   options.push_back({nullptr, 0, nullptr, 0});
   return options;
 }
 
-// The index of the spec of the long option `name` ("--name"); specs.size() for none.
-std::size_t LongSpec(const std::vector<OptionSpec>& specs, std::string_view name) {
-  for (std::size_t k = 0; k < specs.size(); ++k) {
-    if (specs[k].longName && name == specs[k].longName) return k;
+// The index of the rule of the long option `name` ("--name"); rules.size() for none.
+std::size_t LongRule(const std::vector<OptionRule>& rules, std::string_view name) {
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    if (rules[k].longName && name == rules[k].longName) return k;
   }
-  return specs.size();
+  return rules.size();
 }
 
-// The index of the spec of the short option `shortName` ("-x"); specs.size() for none.
-std::size_t ShortSpec(const std::vector<OptionSpec>& specs, int shortName) {
-  for (std::size_t k = 0; k < specs.size(); ++k) {
-    if (specs[k].shortName != 0 && specs[k].shortName == shortName) return k;
+// The index of the rule of the short option `shortName` ("-x"); rules.size() for none.
+std::size_t ShortRule(const std::vector<OptionRule>& rules, int shortName) {
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    if (rules[k].shortName != 0 && rules[k].shortName == shortName) return k;
   }
-  return specs.size();
+  return rules.size();
 }
 
 // Reads one option after getopt_long has: `argument` is the argument it came from.
@@ -55,8 +55,8 @@ std::size_t ShortSpec(const std::vector<OptionSpec>& specs, int shortName) {
 // options run together and a name value that looks like an option.
 class OptionReading {
  public:
-  OptionReading(const std::vector<OptionSpec>& specs, std::string_view argument)
-      : specs_(specs), argument_(argument) {}
+  OptionReading(const std::vector<OptionRule>& rules, std::string_view argument)
+      : rules_(rules), argument_(argument) {}
 
   // Fills `use`, or returns the reason the option is refused. `code` is what
   // getopt_long returned, `value` its optarg (null when none was left).
@@ -71,10 +71,10 @@ class OptionReading {
     const std::string_view name =
         argument_.substr(2, equals == std::string_view::npos ? std::string_view::npos : equals - 2);
     const std::string spelling = "--" + std::string(name);
-    use.option = LongSpec(specs_, name);
-    if (use.option == specs_.size()) return "unknown option " + spelling;
+    use.option = LongRule(rules_, name);
+    if (use.option == rules_.size()) return "unknown option " + spelling;
     const bool attached = equals != std::string_view::npos;
-    if (specs_[use.option].value == OptionSpec::NoValue) {
+    if (rules_[use.option].value == OptionRule::NoValue) {
       return attached ? spelling + " takes no value" : Accept(spelling, "", use);
     }
     return ReadValue(spelling, value, attached, use);
@@ -82,10 +82,10 @@ class OptionReading {
 
   std::string ReadShort(int code, const char* value, OptionUse& use) const {
     const int shortName = code == '?' || code == ':' ? optopt : code;
-    use.option = ShortSpec(specs_, shortName);
-    if (use.option == specs_.size()) return "unknown option " + std::string(argument_);
+    use.option = ShortRule(rules_, shortName);
+    if (use.option == rules_.size()) return "unknown option " + std::string(argument_);
     const std::string spelling = {'-', static_cast<char>(shortName)};
-    if (specs_[use.option].value == OptionSpec::NoValue) {
+    if (rules_[use.option].value == OptionRule::NoValue) {
       // Only "-x" alone: "-rj2" reads as no option at all.
       return argument_ == spelling ? Accept(spelling, "", use)
                                    : "unknown option " + std::string(argument_);
@@ -99,7 +99,7 @@ class OptionReading {
                         OptionUse& use) const {
     if (!value || *value == '\0') return spelling + " needs a value";
     const std::string_view text = value;
-    if (!attached && specs_[use.option].value == OptionSpec::NameValue && text.size() > 1 &&
+    if (!attached && rules_[use.option].value == OptionRule::NameValue && text.size() > 1 &&
         text[0] == '-') {
       const std::string option(text);
       return spelling + " needs a value before " + option + " (" + AttachedForm(use, option) +
@@ -111,9 +111,9 @@ class OptionReading {
   // The option with `value` in its own argument: "--name=VALUE", or "-xVALUE" for an
   // option without a long name.
   std::string AttachedForm(const OptionUse& use, const std::string& value) const {
-    const OptionSpec& spec = specs_[use.option];
-    if (spec.longName) return std::string("--") + spec.longName + "=" + value;
-    return std::string{'-', spec.shortName} + value;
+    const OptionRule& rule = rules_[use.option];
+    if (rule.longName) return std::string("--") + rule.longName + "=" + value;
+    return std::string{'-', rule.shortName} + value;
   }
 
   static std::string Accept(const std::string& spelling, std::string value, OptionUse& use) {
@@ -122,21 +122,21 @@ class OptionReading {
     return "";
   }
 
-  const std::vector<OptionSpec>& specs_;
+  const std::vector<OptionRule>& rules_;
   std::string_view argument_;
 };
 
 }  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const argv[],
-                            const std::vector<OptionSpec>& specs, OperandPlace place) {
+                            const std::vector<OptionRule>& rules, OperandPlace place) {
   CommandLine commandLine;
   // getopt_long takes the array as writable: a copy of the pointers, never the strings.
   std::vector<char*> arguments;
   for (int k = 0; k < argc; ++k) arguments.push_back(const_cast<char*>(argv[k]));
   arguments.push_back(nullptr);
-  const std::string optstring = ShortOptions(specs, place);
-  const std::vector<option> longOptions = LongOptions(specs);
+  const std::string optstring = ShortOptions(rules, place);
+  const std::vector<option> longOptions = LongOptions(rules);
   opterr = 0;  // the reasons are ours
   optind = 0;  // a fresh start, also for a second command line in one process
   for (;;) {
@@ -149,7 +149,7 @@ CommandLine ReadCommandLine(int argc, const char* const argv[],
       continue;
     }
     OptionUse use{};
-    const OptionReading reading(specs, argv[at]);
+    const OptionReading reading(rules, argv[at]);
     // A refused option's optarg means nothing.
     commandLine.error = reading.Read(code, code == '?' || code == ':' ? nullptr : optarg, use);
     if (!commandLine.error.empty()) return commandLine;
@@ -160,13 +160,13 @@ CommandLine ReadCommandLine(int argc, const char* const argv[],
 }
 
 std::vector<std::string> TakeOptions(const std::vector<std::string>& arguments,
-                                     const std::vector<OptionSpec>& specs, OperandPlace place,
+                                     const std::vector<OptionRule>& rules, OperandPlace place,
                                      const std::function<std::string(const OptionUse&)>& take,
                                      std::string& error) {
   std::vector<const char*> argv = {""};  // the command's name: getopt_long prints nothing
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   CommandLine commandLine =
-      ReadCommandLine(static_cast<int>(argv.size()), argv.data(), specs, place);
+      ReadCommandLine(static_cast<int>(argv.size()), argv.data(), rules, place);
   for (const OptionUse& use : commandLine.options) {
     error = take(use);
     if (!error.empty()) return {};

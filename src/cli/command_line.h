@@ -14,7 +14,7 @@
 namespace outline_extrude::cli {
 
 // One option a command takes.
-struct OptionSpec {
+struct OptionRule {
   enum Value : unsigned char {
     NoValue,
     AnyValue,   // "-j -2" takes "-2"
@@ -34,7 +34,7 @@ enum class OperandPlace {
 
 // One option as given.
 struct OptionUse {
-  std::size_t option;    // its index among the command's specs
+  std::size_t option;    // its index among the command's rules
   std::string spelling;  // as written, without a value: "-j", "--jobs"
   std::string value;     // empty for an option without one
 };
@@ -47,10 +47,10 @@ struct CommandLine {
                       // "--jobs needs a value"); empty when it is not
 };
 
-// Reads argv[1] to argv[argc - 1] against `specs`, stopping at the first refusal.
+// Reads argv[1] to argv[argc - 1] against `rules`, stopping at the first refusal.
 // An empty value ("--failed=") is refused as a missing one.
 CommandLine ReadCommandLine(int argc, const char* const argv[],
-                            const std::vector<OptionSpec>& specs, OperandPlace place);
+                            const std::vector<OptionRule>& rules, OperandPlace place);
 
 // Reads `arguments` (those after the command's name) as ReadCommandLine does and hands
 // each option read to `take`, in command-line order; `take` returns the reason the
@@ -58,7 +58,7 @@ CommandLine ReadCommandLine(int argc, const char* const argv[],
 // the first refusal is told: `take`'s, else the reading's, in `error`. Returns the
 // operands (none once refused).
 std::vector<std::string> TakeOptions(const std::vector<std::string>& arguments,
-                                     const std::vector<OptionSpec>& specs, OperandPlace place,
+                                     const std::vector<OptionRule>& rules, OperandPlace place,
                                      const std::function<std::string(const OptionUse&)>& take,
                                      std::string& error);
 

@@ -38,7 +38,7 @@ constexpr const char* Usage =
 
 // The options, in the order of Option; the first operand is the command.
 enum Option : std::size_t { HelpOption, VersionOption };
-constexpr cli::OptionSpec Options[] = {{"help", 0}, {"version", 0}};
+constexpr cli::OptionRule Options[] = {{"help", 0}, {"version", 0}};
 
 // Prints --help or --version; a text that could not be written is an error too.
 int PrintInformation(const std::string& text) {

@@ -41,8 +41,8 @@ constexpr const char* Usage =
 
 // The options, in the order of Option.
 enum Option : std::size_t { OutputOption, HelpOption, VersionOption };
-constexpr cli::OptionSpec Options[] = {
-    {"output", 'o', cli::OptionSpec::NameValue}, {"help", 'h'}, {"version", 0}};
+constexpr cli::OptionRule Options[] = {
+    {"output", 'o', cli::OptionRule::NameValue}, {"help", 'h'}, {"version", 0}};
 
 struct Arguments {
   std::string folder;

@@ -16,9 +16,9 @@ namespace outline_extrude::cli {
 namespace {
 
 enum Option : std::size_t { Verbose, Jobs, List, Help };
-const std::vector<OptionSpec> Specs = {{"verbose", 'v'},
-                                       {"jobs", 'j', OptionSpec::AnyValue},
-                                       {"list", 'l', OptionSpec::NameValue},
+const std::vector<OptionRule> Rules = {{"verbose", 'v'},
+                                       {"jobs", 'j', OptionRule::AnyValue},
+                                       {"list", 'l', OptionRule::NameValue},
                                        {"help", 'h'}};
 
 struct LineCase {
@@ -89,7 +89,7 @@ TEST_P(CommandLineRead, AsGivenOrRefused) {
   std::vector<const char*> argv = {"command"};
   argv.insert(argv.end(), expected.arguments.begin(), expected.arguments.end());
   const CommandLine read =
-      ReadCommandLine(static_cast<int>(argv.size()), argv.data(), Specs, expected.place);
+      ReadCommandLine(static_cast<int>(argv.size()), argv.data(), Rules, expected.place);
   std::vector<std::string> options;
   for (const OptionUse& use : read.options) options.push_back(use.spelling + "=" + use.value);
   EXPECT_EQ(options, expected.options);
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineRead, testing::ValuesIn(LineCases), N
 
 TEST(ReadCommandLine, TellsWhichOptionWasGivenInEitherSpelling) {
   const char* const argv[] = {"command", "-h", "--help", "--verbose", "-v"};
-  const CommandLine read = ReadCommandLine(5, argv, Specs, Anywhere);
+  const CommandLine read = ReadCommandLine(5, argv, Rules, Anywhere);
   ASSERT_EQ(read.options.size(), 4u);
   EXPECT_EQ(read.options[0].option, Help);
   EXPECT_EQ(read.options[1].option, Help);
@@ -112,9 +112,9 @@ TEST(ReadCommandLine, TellsWhichOptionWasGivenInEitherSpelling) {
 // getopt keeps its state between calls: each command line is read from its start.
 TEST(ReadCommandLine, SecondCommandLineStartsAfresh) {
   const char* const first[] = {"command", "-vj"};  // refused within a cluster
-  EXPECT_EQ(ReadCommandLine(2, first, Specs, Anywhere).error, "unknown option -vj");
+  EXPECT_EQ(ReadCommandLine(2, first, Rules, Anywhere).error, "unknown option -vj");
   const char* const second[] = {"command", "-j", "4", "t.csv"};
-  const CommandLine read = ReadCommandLine(4, second, Specs, Anywhere);
+  const CommandLine read = ReadCommandLine(4, second, Rules, Anywhere);
   EXPECT_EQ(read.error, "");
   ASSERT_EQ(read.options.size(), 1u);
   EXPECT_EQ(read.options[0].option, Jobs);
@@ -130,13 +130,13 @@ TEST(TakeOptions, TellsTheFirstRefusal) {
     return use.option == Jobs && use.value == "0" ? "-j needs a number above 0" : "";
   };
   std::string error;
-  EXPECT_EQ(TakeOptions({"a", "-v", "-j", "2", "b"}, Specs, Anywhere, take, error),
+  EXPECT_EQ(TakeOptions({"a", "-v", "-j", "2", "b"}, Rules, Anywhere, take, error),
             (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(error, "");
   EXPECT_EQ(taken, (std::vector<std::string>{"-v", "-j"}));
-  EXPECT_TRUE(TakeOptions({"-j", "0", "-x"}, Specs, Anywhere, take, error).empty());
+  EXPECT_TRUE(TakeOptions({"-j", "0", "-x"}, Rules, Anywhere, take, error).empty());
   EXPECT_EQ(error, "-j needs a number above 0");
-  TakeOptions({"-j", "1", "-x"}, Specs, Anywhere, take, error);
+  TakeOptions({"-j", "1", "-x"}, Rules, Anywhere, take, error);
   EXPECT_EQ(error, "unknown option -x");
 }
 
