@@ -9,6 +9,7 @@
 #include "sheet/sheet_layout.h"
 #include "sheet/view_thumbnails.h"
 
+#include "support/command_run.h"
 #include "support/file_contents.h"
 #include "support/read_back.h"
 #include "support/run_program.h"
@@ -38,31 +39,8 @@ namespace fs = std::filesystem;
 namespace outline_extrude::sheet {
 namespace {
 
-// What the command printed and returned.
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ContentsOf(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-    text.append(buffer, got);
-  }
-  std::fclose(file);
-  return text;
-}
-
-CommandRun RunSheet(std::vector<std::string> arguments, std::FILE* out = std::tmpfile()) {
-  arguments.insert(arguments.begin(), "outline-extrude-sheet");
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  std::FILE* err = std::tmpfile();
-  const int status = RunOutlineExtrudeSheet(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {status, ContentsOf(out), ContentsOf(err)};
+CommandRun RunSheet(const std::vector<std::string>& arguments, std::FILE* out = nullptr) {
+  return RunCommand(RunOutlineExtrudeSheet, "outline-extrude-sheet", arguments, out);
 }
 
 // Every name below `folder`, files and folders.
