@@ -8,6 +8,7 @@
 #include "app/view_sweep.h"
 #include "input/outline_table_reader.h"
 #include "mesh/prism_builder.h"
+#include "support/address_sanitizer.h"
 #include "support/case_names.h"
 #include "support/file_contents.h"
 #include "support/run_program.h"
@@ -51,18 +52,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UnderAddressSanitizer = true;
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
 
 const char* const MeshExtensions[] = {".stl", ".ply", ".vtk", ".vtp"};
 constexpr int StageOfFirstPicture = -109;

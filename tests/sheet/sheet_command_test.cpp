@@ -9,6 +9,7 @@
 #include "sheet/sheet_layout.h"
 #include "sheet/view_thumbnails.h"
 
+#include "support/address_sanitizer.h"
 #include "support/command_run.h"
 #include "support/file_contents.h"
 #include "support/read_back.h"
@@ -322,18 +323,6 @@ TEST_F(SheetCommandTest, BuiltCommandRunsWithoutADisplay) {
   const auto sheet = ReadBack<vtkJPEGReader>(sheets_ + "/t_sheet.jpg");
   EXPECT_EQ(sheet->GetDimensions()[0], SheetWidth);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UnderAddressSanitizer = true;
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
 
 // Rewrites the picture size in the frame header (SOFn) of the JPEG file at `path`,
 // leaving every other byte as it was.
